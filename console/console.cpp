@@ -1,0 +1,166 @@
+// The console operations, each a few bytes through the standard output
+// stream.  Every sequence the layer writes is named here:
+#include "console/console.hpp"
+
+#include <string_view>
+
+#include "dos/clock.hpp"
+#include "dos/keyboard.hpp"
+#include "dos/standard_streams.hpp"
+
+namespace console {
+
+namespace {
+
+constexpr char bell = 0x07;
+constexpr char carriage_return = 0x0D;
+constexpr char cursor_right = 0x0C;         // PC-9801: one column right
+constexpr char home = 0x1E;                 // PC-9801: cursor to the top left corner
+
+constexpr std::string_view csi = "\x1b[";                    // starts a computed sequence
+constexpr std::string_view erase_screen = "\x1b[2J";         // clear the screen
+constexpr std::string_view report_cursor = "\x1b[6n";        // ask for the cursor position
+constexpr std::string_view default_attributes = "\x1b[m";    // default colour and attributes
+constexpr std::string_view twenty_lines = "\x1b[>3h";        // 20-line display
+constexpr std::string_view twenty_five_lines = "\x1b[>3l";   // 25-line display
+constexpr std::string_view key_line_shown = "\x1b[>1l";      // function-key line shown
+constexpr std::string_view key_line_hidden = "\x1b[>1h";     // function-key line hidden
+constexpr std::string_view cursor_shown = "\x1b[>5l";        // cursor shown
+constexpr std::string_view cursor_hidden = "\x1b[>5h";       // cursor hidden
+constexpr std::string_view down_to_bottom = "\x1b[25B";      // cursor down 25 lines
+constexpr std::string_view up_to_top = "\x1b[25A";           // cursor up 25 lines
+constexpr std::string_view reverse_line_feed = "\x1bM";      // up one line; scrolls on the top line
+
+// By PC-9801 colour code: bit 0 blue, bit 1 red, bit 2 green; 7 is the defaults.
+constexpr std::string_view colours[8] = {
+    "\x1b[30m",  // 0 black
+    "\x1b[34m",  // 1 blue
+    "\x1b[31m",  // 2 red
+    "\x1b[35m",  // 3 magenta
+    "\x1b[32m",  // 4 green
+    "\x1b[36m",  // 5 cyan
+    "\x1b[33m",  // 6 yellow
+    default_attributes,
+};
+
+// A number from 0 to 99 as two digits, tens first, one byte each.
+void put_two_digits(int n)
+{
+    dos::put_char(static_cast<char>('0' + n / 10));
+    dos::put_char(static_cast<char>('0' + n % 10));
+}
+
+void line_command(int count, char command)
+{
+    if (count < 1 || count > 99) count = 1;
+    dos::write_text(csi);
+    put_two_digits(count);
+    dos::put_char(command);
+}
+
+// A decimal number as the C library reads one: blanks and tabs skipped, an
+// optional sign, digits up to the first other byte; no digits give 0.
+int read_number(const char* s)
+{
+    while (*s == ' ' || *s == '\t') ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    int n = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) n = n * 10 + (*s - '0');
+    return negative ? -n : n;
+}
+
+}  // namespace
+
+void get_time(int& hour, int& minute, int& second)
+{
+    dos::TimeOfDay now = dos::get_system_time();
+    hour = now.hour;
+    minute = now.minute;
+    second = now.second;
+}
+
+void set_time(int hour, int minute, int second)
+{
+    dos::TimeOfDay t{static_cast<std::uint8_t>(hour), static_cast<std::uint8_t>(minute),
+                     static_cast<std::uint8_t>(second), 0};
+    if (dos::set_system_time(t) == dos::time_rejected) dos::write_text("time illegal\n");
+}
+
+void ring_bell() { dos::put_char(bell); }
+
+void clear_screen() { dos::write_text(erase_screen); }
+
+void move_to_column(int count)
+{
+    dos::put_char(carriage_return);
+    for (int i = 0; i < count; ++i) dos::put_char(cursor_right);
+}
+
+void move_cursor(int column, int row)
+{
+    if (column < 0 || column > 80 || row < 0 || row > 25) return;
+    dos::write_text(csi);
+    put_two_digits(row);
+    dos::put_char(';');
+    put_two_digits(column);
+    dos::put_char('H');
+}
+
+void query_cursor(int& column, int& row)
+{
+    dos::write_text(report_cursor);
+    // ESC "[" r r ";" c c "R": the row at 2, the column at 5.
+    char report[8];
+    for (char& b : report) b = static_cast<char>(dos::read_key());
+    report[4] = '\0';
+    report[7] = '\0';
+    row = read_number(report + 2);
+    column = read_number(report + 5);
+}
+
+void set_colour(int colour)
+{
+    if (colour < 0 || colour > 7) return;
+    dos::write_text(colours[colour]);
+}
+
+void reset_attributes() { dos::write_text(default_attributes); }
+
+void cursor_home() { dos::put_char(home); }
+
+void set_line_mode(int lines)
+{
+    if (lines == 20) dos::write_text(twenty_lines);
+    if (lines == 25) dos::write_text(twenty_five_lines);
+}
+
+void set_function_key_line(int flag) { dos::write_text(flag != 0 ? key_line_shown : key_line_hidden); }
+
+void show_function_key_line() { dos::write_text(key_line_shown); }
+
+void hide_function_key_line() { dos::write_text(key_line_hidden); }
+
+void show_cursor() { dos::write_text(cursor_shown); }
+
+void hide_cursor() { dos::write_text(cursor_hidden); }
+
+void cursor_on() { dos::write_text(cursor_shown); }
+
+void cursor_off() { dos::write_text(cursor_hidden); }
+
+void cursor_to_bottom() { dos::write_text(down_to_bottom); }
+
+void scroll_down()
+{
+    dos::write_text(up_to_top);
+    dos::write_text(reverse_line_feed);
+}
+
+void insert_lines(int count) { line_command(count, 'L'); }
+
+void delete_lines(int count) { line_command(count, 'M'); }
+
+int poll_key() { return dos::direct_input(); }
+
+}  // namespace console

@@ -1,0 +1,42 @@
+#include "dos/clock.hpp"
+
+#include <ctime>
+
+namespace dos {
+
+namespace {
+
+constexpr long long centis_per_day = 24LL * 60 * 60 * 100;
+
+// How far this process's clock runs from the host's, in hundredths of a
+// second; set by function 2Dh, 0 until then.
+long long clock_offset = 0;
+
+long long host_centis_since_midnight()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10'000'000;
+}
+
+}  // namespace
+
+TimeOfDay get_system_time()
+{
+    long long t = (host_centis_since_midnight() + clock_offset) % centis_per_day;
+    if (t < 0) t += centis_per_day;
+    return TimeOfDay{static_cast<std::uint8_t>(t / 360000), static_cast<std::uint8_t>(t / 6000 % 60),
+                     static_cast<std::uint8_t>(t / 100 % 60), static_cast<std::uint8_t>(t % 100)};
+}
+
+std::uint8_t set_system_time(TimeOfDay time)
+{
+    if (time.hour > 23 || time.minute > 59 || time.second > 59 || time.hundredths > 99) return time_rejected;
+    long long wanted = ((time.hour * 60LL + time.minute) * 60 + time.second) * 100 + time.hundredths;
+    clock_offset = wanted - host_centis_since_midnight();
+    return time_accepted;
+}
+
+}  // namespace dos

@@ -1,0 +1,194 @@
+#include "dos/standard_streams.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos/terminal_input.hpp"
+#include "dos/terminal_output.hpp"
+
+namespace dos {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Output
+
+class StandardOutput final : private ByteSink {
+public:
+    StandardOutput() : mode_(stream_mode()), terminal_(isatty(STDOUT_FILENO) == 1)
+    {
+        if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+    }
+
+    void write(std::string_view text)
+    {
+        if (mode_ == Mode::raw)
+            write_raw(text);
+        else
+            converter_.convert(text, *this);
+        if (terminal_) hand_over();
+    }
+
+    void flush()
+    {
+        if (mode_ == Mode::converted) converter_.finish(*this);
+        hand_over();
+    }
+
+private:
+    // Text mode: LF becomes CR LF.
+    void write_raw(std::string_view text)
+    {
+        for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos; text.remove_prefix(lf + 1)) {
+            append(text.substr(0, lf));
+            append("\r\n");
+        }
+        append(text);
+    }
+
+    void put(std::string_view bytes) override { append(bytes); }
+
+    void append(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            if (length_ == sizeof block_) hand_over();
+            std::size_t n = std::min(bytes.size(), sizeof block_ - length_);
+            std::memcpy(block_ + length_, bytes.data(), n);
+            length_ += n;
+            bytes.remove_prefix(n);
+        }
+    }
+
+    // Writes the block out.  What the system refuses is dropped: the next
+    // write goes on as usual.
+    void hand_over()
+    {
+        std::size_t done = 0;
+        while (done < length_) {
+            ssize_t n = ::write(STDOUT_FILENO, block_ + done, length_ - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        length_ = 0;
+    }
+
+    Mode mode_;
+    bool terminal_;
+    OutputConverter converter_;
+    char block_[16384];
+    std::size_t length_ = 0;
+};
+
+StandardOutput& standard_output()
+{
+    static StandardOutput output;
+    return output;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+class StandardInput {
+public:
+    StandardInput() : mode_(stream_mode())
+    {
+        if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+    }
+
+    int next(bool take)
+    {
+        if (!have(1)) return end_of_file;
+        unsigned char c = bytes_[position_];
+        if (c == '\r' && have(2) && bytes_[position_ + 1] == '\n') c = bytes_[++position_];
+        if (take) ++position_;
+        return c;
+    }
+
+private:
+    // At least n bytes unread, reading more as needed; false at end of input.
+    bool have(std::size_t n)
+    {
+        while (length_ - position_ < n) {
+            if (ended_) return false;
+            std::memmove(bytes_, bytes_ + position_, length_ - position_);
+            length_ -= position_;
+            position_ = 0;
+            fill();
+        }
+        return true;
+    }
+
+    // One read of the system's input, whatever it has: the program waits for
+    // no more than it needs.  What the program wrote is out first.
+    void fill()
+    {
+        standard_output().flush();
+        char* free = reinterpret_cast<char*>(bytes_) + length_;
+        std::size_t room = sizeof bytes_ - length_;
+        if (mode_ == Mode::raw) {
+            ssize_t n = read_some(free, room);
+            if (n <= 0)
+                ended_ = true;
+            else
+                length_ += static_cast<std::size_t>(n);
+            return;
+        }
+        // The converter gives at most four bytes of CP932 for each byte it takes.
+        char raw[sizeof bytes_ / 4];
+        ssize_t n = read_some(raw, std::min(sizeof raw, room / 4));
+        std::size_t made;
+        if (n <= 0) {
+            made = converter_.finish(free, room);
+            ended_ = true;
+        } else {
+            made = converter_.convert({raw, static_cast<std::size_t>(n)}, free, room);
+        }
+        length_ += made;
+    }
+
+    static ssize_t read_some(char* into, std::size_t room)
+    {
+        for (;;) {
+            ssize_t n = ::read(STDIN_FILENO, into, room);
+            if (n < 0 && errno == EINTR) continue;
+            return n;
+        }
+    }
+
+    Mode mode_;
+    InputConverter converter_;
+    unsigned char bytes_[8192];
+    std::size_t position_ = 0;
+    std::size_t length_ = 0;
+    bool ended_ = false;
+};
+
+StandardInput& standard_input()
+{
+    static StandardInput input;
+    return input;
+}
+
+}  // namespace
+
+Mode stream_mode()
+{
+    static const Mode mode = mode_for(locale_from_environment());
+    return mode;
+}
+
+void write_text(std::string_view text) { standard_output().write(text); }
+
+void put_char(char c) { standard_output().write({&c, 1}); }
+
+void flush_output() { standard_output().flush(); }
+
+int peek_input() { return standard_input().next(false); }
+
+int read_input() { return standard_input().next(true); }
+
+}  // namespace dos

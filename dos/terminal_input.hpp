@@ -1,0 +1,40 @@
+// The converted mode's input: what the terminal sends, in its codeset, made
+// into the CP932 stream the engine reads.  A sequence cut at the end of one
+// read waits for the next; a character CP932 lacks, or bytes that are not
+// the codeset's, become "?".  U+FF5E and U+301C both become "～" (0x81 0x60).
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "dos/terminal_settings.hpp"
+
+namespace dos {
+
+class InputConverter {
+public:
+    InputConverter() = default;
+    InputConverter(const InputConverter&) = delete;
+    InputConverter& operator=(const InputConverter&) = delete;
+    ~InputConverter();
+
+    // False when the C library cannot convert from the codeset.
+    bool open(const TerminalSettings& settings);
+    // Converts `bytes` into `out`, which has room for four bytes for every
+    // input byte; gives the number of CP932 bytes made.
+    std::size_t convert(std::string_view bytes, char* out, std::size_t room);
+    // At end of input: a cut sequence left over becomes "?".
+    std::size_t finish(char* out, std::size_t room);
+
+private:
+    std::size_t to_cp932(char* utf32, std::size_t size, char* out, std::size_t room);
+
+    iconv_t decode_ = reinterpret_cast<iconv_t>(-1);  // terminal codeset to UTF-32
+    iconv_t encode_ = reinterpret_cast<iconv_t>(-1);  // UTF-32 to CP932
+    char carry_[16];                                  // a sequence cut by the end of a read
+    std::size_t carry_size_ = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+#include "dos/terminal_settings.hpp"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/mode.hpp"
+
+namespace dos {
+
+namespace {
+
+bool converter_knows(const char* codeset)
+{
+    iconv_t cd = iconv_open(codeset, "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+bool is_plain_ascii(std::string_view codeset)
+{
+    return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
+}
+
+// The codeset of the locale the environment installs, with the program's
+// own locale left as it was.
+const char* installed_codeset()
+{
+    static char codeset[64];
+    char saved[256] = "C";
+    if (const char* current = std::setlocale(LC_CTYPE, nullptr))
+        std::strncpy(saved, current, sizeof saved - 1);
+    codeset[0] = '\0';
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* name = nl_langinfo(CODESET);
+        if (name) std::strncpy(codeset, name, sizeof codeset - 1);
+    }
+    std::setlocale(LC_CTYPE, saved);
+    return codeset;
+}
+
+void copy_codeset(TerminalSettings& settings, std::string_view name)
+{
+    std::size_t n = std::min(name.size(), sizeof settings.codeset - 1);
+    std::memcpy(settings.codeset, name.data(), n);
+    settings.codeset[n] = '\0';
+}
+
+}  // namespace
+
+TerminalSettings terminal_settings_for(std::string_view locale, const char* (*installed)(), bool no_colour)
+{
+    TerminalSettings settings;
+    settings.no_colour = no_colour;
+    std::string_view named = codeset_of(locale);
+    if (!named.empty()) {
+        copy_codeset(settings, named);
+        if (converter_knows(settings.codeset)) return settings;
+    } else if (const char* from_locale = installed(); from_locale && *from_locale &&
+                                                     !is_plain_ascii(from_locale)) {
+        copy_codeset(settings, from_locale);
+        if (converter_knows(settings.codeset)) return settings;
+    }
+    copy_codeset(settings, "UTF-8");
+    return settings;
+}
+
+TerminalSettings terminal_settings_from_environment()
+{
+    const char* no_colour = std::getenv("NO_COLOR");
+    return terminal_settings_for(locale_from_environment(), installed_codeset, no_colour && *no_colour);
+}
+
+}  // namespace dos

@@ -1,0 +1,26 @@
+// What the converted mode needs to know of the terminal: the codeset it
+// speaks and whether it wants colour.
+//
+// The codeset is the one the locale's name gives, when the C library's
+// converter knows it (so LANG=ja_JP.UTF-8 works where that locale is not
+// installed); a name without one takes the codeset of the installed locale;
+// the C and POSIX locales, plain ASCII and anything unknown give UTF-8.
+// NO_COLOR, set and not empty, asks for replies without colour.
+#pragma once
+
+#include <string_view>
+
+namespace dos {
+
+struct TerminalSettings {
+    char codeset[64] = "UTF-8";
+    bool no_colour = false;
+};
+
+TerminalSettings terminal_settings_from_environment();
+
+// The codeset for a locale name, as above; `installed` is the codeset of the
+// installed locale, asked for only when the name has none.
+TerminalSettings terminal_settings_for(std::string_view locale, const char* (*installed)(), bool no_colour);
+
+}  // namespace dos

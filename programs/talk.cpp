@@ -1,0 +1,32 @@
+#include "programs/talk.hpp"
+
+#include "console/console.hpp"
+#include "dos/standard_streams.hpp"
+#include "engine/conversation.hpp"
+
+namespace programs {
+
+namespace {
+
+// The engine's seams, bound to the process's standard streams and the console.
+class ConsoleHost final : public engine::Host {
+public:
+    int peek_byte() override { return dos::peek_input(); }
+    int read_byte() override { return dos::read_input(); }
+    void write_text(std::string_view text) override { dos::write_text(text); }
+    void get_time(int& hour, int& minute, int& second) override { console::get_time(hour, minute, second); }
+    void ring_bell() override { console::ring_bell(); }
+    void clear_screen() override { console::clear_screen(); }
+};
+
+}  // namespace
+
+int talk(const engine::PersonaScript& script)
+{
+    ConsoleHost host;
+    int status = engine::run_conversation(script, host);
+    dos::flush_output();  // the last reply and the bell are never lost
+    return status;
+}
+
+}  // namespace programs
