@@ -18,8 +18,23 @@ InputConverter::~InputConverter()
     if (encode_ != no_converter) iconv_close(encode_);
 }
 
+// How many bytes one "?" stands for: in UTF-8 a lead byte and the
+// continuation bytes that follow it, as far as they could belong to it; in
+// any other codeset one byte.
+std::size_t InputConverter::invalid_length(const char* bytes, std::size_t size) const
+{
+    if (!utf8_) return 1;
+    unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t expected = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    std::size_t n = 1;
+    while (n < expected && n < size && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) ++n;
+    return n;
+}
+
 bool InputConverter::open(const TerminalSettings& settings)
 {
+    utf8_ = std::strcmp(settings.codeset, "UTF-8") == 0 || std::strcmp(settings.codeset, "utf-8") == 0 ||
+            std::strcmp(settings.codeset, "UTF8") == 0 || std::strcmp(settings.codeset, "utf8") == 0;
     decode_ = iconv_open("UTF-32LE", settings.codeset);
     encode_ = iconv_open("CP932", "UTF-32LE");
     return decode_ != no_converter && encode_ != no_converter;
@@ -51,10 +66,11 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
                 carry_size_ = left;
                 break;
             }
-            if (error == EINVAL || error == EILSEQ) {  // not the codeset's: one byte becomes "?"
+            if (error == EINVAL || error == EILSEQ) {  // not the codeset's: "?"
                 if (made < room) out[made++] = unknown;
-                ++in;
-                --left;
+                std::size_t skip = invalid_length(in, left);
+                in += skip;
+                left -= skip;
             }
         }
     } while (!bytes.empty());

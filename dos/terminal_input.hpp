@@ -30,11 +30,13 @@ public:
 
 private:
     std::size_t to_cp932(char* utf32, std::size_t size, char* out, std::size_t room);
+    std::size_t invalid_length(const char* bytes, std::size_t size) const;
 
     iconv_t decode_ = reinterpret_cast<iconv_t>(-1);  // terminal codeset to UTF-32
     iconv_t encode_ = reinterpret_cast<iconv_t>(-1);  // UTF-32 to CP932
     char carry_[16];                                  // a sequence cut by the end of a read
     std::size_t carry_size_ = 0;
+    bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
 };
 
 }  // namespace dos

@@ -1,0 +1,309 @@
+// The engine in-process, on a small script of the tests' own: the generator,
+// the draw and the bands over every value, matching, choice, rendering, the
+// three reads and the ways out.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+#include "engine/conversation.hpp"
+#include "fake_host.hpp"
+#include "personas/cp932_literal.hpp"
+
+namespace {
+
+using namespace engine;
+using namespace engine::notation;
+using tests::converse;
+using tests::reply_to;
+
+// clang-format off
+constexpr Reply test_greetings[] = {cyan("hello"_sj), green("name?"_sj)};
+constexpr std::array<Rule, 6> test_rules = {{
+    {{"fix"_sj}, fixed, {red("fixed %s"_sj, line)}},
+    {{"thr"_sj}, three, {red("three-1"_sj), red("three-2"_sj), red("three-3"_sj)}},
+    {{"wid"_sj}, three_wide, {red("wide-1"_sj), red("wide-2"_sj), red("wide-3"_sj)}},
+    {{"fou"_sj}, four, {red("four-1"_sj), red("four-2"_sj), red("four-3"_sj), red("four-4"_sj)}},
+    {{"つまんない"_sj, "long"_sj}, fixed, {blue("first"_sj)}},
+    {{"つまん"_sj, "echo"_sj}, fixed, {yellow("[%s|%s|%s]"_sj, line, name, line)}},
+}};
+constexpr Keyword test_exit_words[] = {"bye"_sj};
+constexpr Keyword test_quit_keys[] = {"Q"_sj, "Ｑ"_sj, "q"_sj};
+constexpr Reply test_farewells[] = {ending(magenta("so long"_sj), " /\n"), ending(magenta("end"_sj), " /")};
+constexpr std::array<Reply, 36> test_idle = [] {
+    std::array<Reply, 36> idle{};
+    for (auto& r : idle) r = cyan("idle %s"_sj, line);
+    idle[35] = flood(cyan("flood!"_sj), "<~>"_sj, 1579);
+    return idle;
+}();
+// clang-format on
+
+constexpr PersonaScript test_script = {
+    .greetings = test_greetings,
+    .prompt = "]] ",
+    .special_name = "ペギ"_sj,
+    .special_name_reply = ending(red("special"_sj), ""),
+    .default_name_reply = ending(cyan("hi %s."_sj, name), " "),
+    .draw_scale = 35.1,
+    .rules = test_rules,
+    .exit_words = test_exit_words,
+    .exit_message = red("gone"_sj),
+    .quit_keys = test_quit_keys,
+    .quit_question = cyan("quit? (Y/N)"_sj),
+    .answer_prompt = "]]",
+    .farewells = test_farewells,
+    .idle_remarks = test_idle,
+};
+static_assert(script_is_sound(test_script));
+
+const std::string greeting = "\x1b[36mhello\x1b[m\n\x1b[32mname?\x1b[m\n]] ";
+
+std::string idle(std::string_view line) { return "\x1b[36midle " + std::string(line) + "\x1b[m\n"; }
+
+// --- Generator, draw and band -----------------------------------------------
+
+TEST(Generator, GivesTheKnownValuesAfterSeedsOneAndZero)
+{
+    for (auto [seed, expected] : std::map<int, std::array<int, 6>>{
+             {1, {41, 18467, 6334, 26500, 19169, 15724}}, {0, {38, 7719, 21238, 2437, 8855, 11797}}}) {
+        Generator g;
+        seed_random(g, static_cast<std::uint16_t>(seed));
+        for (int value : expected) EXPECT_EQ(next_random(g), value) << "seed " << seed;
+    }
+}
+
+TEST(Draw, AgreesWithTheIntegerQuotientForEveryValue)
+{
+    std::map<int, int> adult, baby;
+    for (int r = 0; r <= 32767; ++r) {
+        ASSERT_EQ(draw_for(r, 35.1), r * 351 / 327670) << r;
+        ASSERT_EQ(draw_for(r, 25.1), r * 251 / 327670) << r;
+        ++adult[draw_for(r, 35.1)];
+        ++baby[draw_for(r, 25.1)];
+    }
+    EXPECT_EQ(adult.size(), 36u);
+    EXPECT_EQ(adult[35], 94);
+    EXPECT_EQ(adult[0], 934);
+    EXPECT_EQ(adult[2], 933);
+    EXPECT_EQ(baby.size(), 26u);
+    EXPECT_EQ(baby[25], 131);
+    EXPECT_EQ(baby[0], 1306);
+    EXPECT_EQ(baby[1], 1305);
+    EXPECT_EQ(draw_for(32673, 35.1), 34);
+    EXPECT_EQ(draw_for(32674, 35.1), 35);
+    EXPECT_EQ(draw_for(32636, 25.1), 24);
+    EXPECT_EQ(draw_for(32637, 25.1), 25);
+}
+
+TEST(Draw, SeedZeroGivesTheKnownDraws)
+{
+    for (auto [scale, expected] : std::map<double, std::array<int, 10>>{
+             {35.1, {0, 8, 22, 2, 9, 12, 8, 34, 11, 32}}, {25.1, {0, 5, 16, 1, 6, 9, 6, 24, 8, 23}}}) {
+        Generator g;
+        seed_random(g, 0);
+        for (int d : expected) EXPECT_EQ(next_draw(g, scale), d) << scale;
+    }
+}
+
+TEST(Band, AgreesWithTheIntegerFormsAndPicksTheReplies)
+{
+    const Rule& three_rule = test_rules[1];
+    const Rule& wide_rule = test_rules[2];
+    const Rule& four_rule = test_rules[3];
+    std::map<std::string_view, int> generator_values;
+    for (int r = 0; r <= 32767; ++r) {
+        int draw = draw_for(r, 35.1);
+        ASSERT_EQ(band_for(Pick::Three, draw), draw / 10);
+        ASSERT_EQ(band_for(Pick::ThreeWide, draw), draw * 11 / 100);
+        ASSERT_EQ(band_for(Pick::Four, draw), draw * 3 / 20);
+        for (const Rule* rule : {&three_rule, &wide_rule, &four_rule}) ++generator_values[choose_reply(*rule, draw).body];
+    }
+    // The shares of each reply over the 32768 generator values.
+    EXPECT_EQ(generator_values["three-1"], 9335);
+    EXPECT_EQ(generator_values["three-2"], 9335);
+    EXPECT_EQ(generator_values["three-3"], 14098);
+    EXPECT_EQ(generator_values["wide-1"], 8402);
+    EXPECT_EQ(generator_values["wide-2"], 8401);
+    EXPECT_EQ(generator_values["wide-3"], 15965);
+    EXPECT_EQ(generator_values["four-1"], 6535);
+    EXPECT_EQ(generator_values["four-2"], 5601);
+    EXPECT_EQ(generator_values["four-3"], 6535);
+    EXPECT_EQ(generator_values["four-4"], 14097);
+    EXPECT_EQ(choose_reply(test_rules[0], 35).body, "fixed %s");
+}
+
+TEST(Band, OverTheBabyRangeGivesItsShares)
+{
+    std::map<std::string_view, int> values;
+    for (int r = 0; r <= 32767; ++r) {
+        int draw = draw_for(r, 25.1);
+        for (const Rule* rule : {&test_rules[1], &test_rules[2], &test_rules[3]}) ++values[choose_reply(*rule, draw).body];
+    }
+    EXPECT_EQ(values["three-1"], 13055);
+    EXPECT_EQ(values["three-2"], 6658);
+    EXPECT_EQ(values["three-3"], 13055);
+    EXPECT_EQ(values["four-1"], 9138);
+    EXPECT_EQ(values["four-2"], 7833);
+    EXPECT_EQ(values["four-3"], 6658);
+    EXPECT_EQ(values["four-4"], 9139);
+    EXPECT_EQ(choose_reply(test_rules[2], 25).body, "wide-2");
+    EXPECT_EQ(choose_reply(test_rules[2], 18).body, "wide-1");
+}
+
+// --- Matching and rendering -------------------------------------------------
+
+TEST(Matching, ComparesTheStartOfTheTextOnly)
+{
+    const Keyword k = "つまん"_sj;
+    EXPECT_TRUE(keyword_matches(k, "つまん"_s));
+    EXPECT_TRUE(keyword_matches(k, "つまんねえ"_s));
+    EXPECT_FALSE(keyword_matches(k, "つま"_s));
+    EXPECT_FALSE(keyword_matches(k, " つまん"_s));
+    EXPECT_FALSE(keyword_matches(k, "ああつまん"_s));
+    EXPECT_FALSE(keyword_matches(k, ""));
+    EXPECT_EQ(k.length, 6);
+}
+
+TEST(Rendering, EchoesTheUsersPercentSignsAsTyped)
+{
+    tests::FakeHost host("", 0, 0);
+    render_reply(host, test_rules[5].replies[0], "%s%d", "%s");
+    EXPECT_EQ(host.output, "\x1b[33m[%s%d|%s|%s%d]\x1b[m\n");
+}
+
+TEST(Rendering, TheFloodComesBeforeTheClearAndTheReply)
+{
+    std::string r = reply_to(test_script, "nothing", 35);
+    std::string flood_copies;
+    for (int i = 0; i < 1579; ++i) flood_copies += "<~>";
+    EXPECT_EQ(r, flood_copies + "\x1b[2J\x1b[36mflood!\x1b[m\n");
+}
+
+// --- A whole conversation ---------------------------------------------------
+
+TEST(Conversation, GreetsReadsTheNameAndAnswersTheRestOfItsLine)
+{
+    auto o = converse(test_script, "\n\n  たろう\nfix it\n");
+    EXPECT_EQ(o.output, greeting + "\x1b[36mhi たろう.\x1b[m " + idle("") + "]] " +
+                            "\x1b[31mfixed fix it\x1b[m\n]] \n");
+    EXPECT_EQ(o.status, status_end_of_input);
+
+    // More words on the name line: the rest, with its blank, is turn 1.
+    o = converse(test_script, "たろう です\n");
+    EXPECT_EQ(o.output, greeting + "\x1b[36mhi たろう.\x1b[m " + idle(" です") + "]] \n");
+}
+
+TEST(Conversation, TheSpecialNameIsMatchedByItsFirstFourBytes)
+{
+    EXPECT_EQ(converse(test_script, "ペギ子\n"_s).output, greeting + "\x1b[31mspecial\x1b[m" + idle("") + "]] \n");
+    EXPECT_EQ(converse(test_script, "ペ\n"_s).output, greeting + "\x1b[36mhi " + "ペ"_s + ".\x1b[m " + idle("") + "]] \n");
+}
+
+TEST(Conversation, RulesComeInOrderAndBeforeExitWordsAndQuitKeys)
+{
+    EXPECT_EQ(reply_to(test_script, "つまんないよ"_s, 3), "\x1b[34mfirst\x1b[m\n");
+    EXPECT_EQ(reply_to(test_script, "つまんねえ"_s, 3), "\x1b[33m[つまんねえ|たろう|つまんねえ]\x1b[m\n"_s);
+    EXPECT_EQ(reply_to(test_script, "echo bye q"_s, 3), "\x1b[33m[echo bye q|たろう|echo bye q]\x1b[m\n"_s);
+    EXPECT_EQ(reply_to(test_script, " fix"_s, 3), idle(" fix"));
+    EXPECT_EQ(reply_to(test_script, "fi"_s, 3), idle("fi"));
+    EXPECT_EQ(reply_to(test_script, "ｑ"_s, 3), idle("ｑ"_s));
+}
+
+TEST(Conversation, AnExitWordEndsWithTheMessageAndTheBell)
+{
+    auto o = converse(test_script, "たろう\nbyebye\nfix\n");
+    EXPECT_EQ(o.output, greeting + "\x1b[36mhi たろう.\x1b[m " + idle("") + "]] \x1b[31mgone\x1b[m\n\x07");
+    EXPECT_EQ(o.status, status_ended);
+}
+
+TEST(Conversation, EveryQuitAnswer)
+{
+    const std::string start = greeting + "\x1b[36mhi たろう.\x1b[m " + idle("") + "]] ";
+    const std::string question = "\x1b[36mquit? (Y/N)\x1b[m\n]]";
+    const std::string farewell = "\x1b[35mso long\x1b[m /\n\x1b[35mend\x1b[m /";
+    struct Case {
+        std::string input;
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {"y\n", question + farewell, status_ended},
+        {"Y\n", question + farewell, status_ended},
+        {"yes please\n", question + farewell, status_ended},
+        // No and Enter: the prompt, at once an idle remark for the empty rest, the prompt again.
+        {"n\nfix\n", question + "]] " + idle("") + "]] \x1b[31mfixed fix\x1b[m\n]] \n", status_end_of_input},
+        // No and more letters: they are the next line.
+        {"nfix\n", question + "]] \x1b[31mfixed fix\x1b[m\n]] \n", status_end_of_input},
+        // Enter alone: the line end was the answer; the next line is waited for.
+        {"\nfix\n", question + "]] \x1b[31mfixed fix\x1b[m\n]] \n", status_end_of_input},
+        // The full-width Ｙ: its first byte is no yes, its second, "x", is the next line.
+        {"Ｙ\n"_s, question + "]] " + idle("x") + "]] \n", status_end_of_input},
+        // End of input at the answer.
+        {"", question + "\n", status_end_of_input},
+    };
+    for (std::string_view quit : {"q"_s, "Quit"_s, "quit"_s, "Ｑ"_s}) {
+        for (const Case& c : cases) {
+            auto o = converse(test_script, "たろう\n" + std::string(quit) + "\n" + c.input);
+            EXPECT_EQ(o.output, start + c.output) << quit << " / " << c.input;
+            EXPECT_EQ(o.status, c.status) << quit << " / " << c.input;
+        }
+    }
+}
+
+TEST(Conversation, EndOfInputAtEachRead)
+{
+    // At the name: nothing but white space.
+    auto o = converse(test_script, " \n\t\n");
+    EXPECT_EQ(o.output, greeting + "\n");
+    EXPECT_EQ(o.status, status_end_of_input);
+    // A name with no line end, then no line.
+    o = converse(test_script, "たろう");
+    EXPECT_EQ(o.output, greeting + "\x1b[36mhi たろう.\x1b[m \n");
+    // A last line without its LF is still answered.
+    o = converse(test_script, "たろう\nfix");
+    EXPECT_EQ(o.output, greeting + "\x1b[36mhi たろう.\x1b[m " + idle("") + "]] \x1b[31mfixed fix\x1b[m\n]] \n");
+    EXPECT_EQ(o.status, status_end_of_input);
+}
+
+TEST(Conversation, AnOverlongLineKeepsWholeCharactersWithin255Bytes)
+{
+    const std::string kana = "あ"_s;  // two bytes
+    struct Case {
+        std::string line;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        // 254 bytes and a double-byte character: it does not fit, and goes.
+        {std::string(254, 'a') + kana + "zz", std::string(254, 'a')},
+        // 253 bytes and a double-byte character: it fits.
+        {std::string(253, 'a') + kana + "zz", std::string(253, 'a') + kana},
+    };
+    for (const Case& c : cases) {
+        auto o = converse(test_script, "たろう\n" + c.line + "\nfix\n");
+        EXPECT_NE(o.output.find(idle(c.kept) + "]] \x1b[31mfixed fix\x1b[m"), std::string::npos) << c.line.size();
+    }
+}
+
+TEST(Conversation, AnOverlongNameKeepsWholeCharactersWithin127Bytes)
+{
+    const std::string kana = "あ"_s;
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(127, 'n'), std::string(127, 'n')},
+        {std::string(500, 'n'), std::string(127, 'n')},
+        {std::string(126, 'n') + kana, std::string(126, 'n')},
+        {std::string(125, 'n') + kana + kana, std::string(125, 'n') + kana},
+    };
+    for (const Case& c : cases) {
+        // The blank that ends the word stays for turn 1.
+        auto o = converse(test_script, c.name + " rest\n");
+        EXPECT_EQ(o.output, greeting + "\x1b[36mhi " + c.kept + ".\x1b[m " + idle(" rest") + "]] \n") << c.name.size();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The real chatbot and babybot, run as a user runs them: through pipes and a
+// pseudo-terminal, with the clock fixed by libfaketime, in the raw mode and
+// the converted one.  What they write is compared byte for byte with the
+// engine's own conversation for the same time and input.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/conversation.hpp"
+#include "fake_host.hpp"
+#include "personas/adult/script.hpp"
+#include "personas/baby/script.hpp"
+#include "personas/cp932_literal.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+using tests::Launch;
+using tests::Result;
+
+struct Program {
+    const char* name;
+    const char* variable;
+    const engine::PersonaScript* script;
+};
+const Program chatbot{"chatbot", "CHATBOT", &personas::adult::script};
+const Program babybot{"babybot", "BABYBOT", &personas::baby::script};
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+        ASSERT_FALSE(tests::program_path("CHATBOT").empty()) << "run through CTest";
+    }
+
+    static Launch launch(const Program& p, int minute, int second, std::string locale = "ja_JP.SJIS")
+    {
+        Launch l;
+        l.program = tests::program_path(p.variable);
+        l.locale = std::move(locale);
+        l.time = "2026-12-20 12:" + two(minute) + ":" + two(second);
+        return l;
+    }
+
+    static std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+};
+
+// The raw stream: every LF as CR LF.
+std::string text_mode(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string iconv_string(const std::string& s, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::string out(s.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(s.data());
+    char* o = out.data();
+    std::size_t inleft = s.size(), outleft = out.size();
+    iconv(cd, &in, &inleft, &o, &outleft);
+    iconv_close(cd);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+// The converted stream: UTF-8 text, LF as it is, the clear also homing the cursor.
+std::string converted(const std::string& cp932, bool no_colour = false)
+{
+    std::string s = iconv_string(cp932, "CP932", "UTF-8");
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 4, "\x1b[2J") == 0) {
+            out += "\x1b[2J\x1b[H";
+            i += 3;
+        } else if (no_colour && s.compare(i, 3, "\x1b[m") == 0) {
+            i += 2;
+        } else if (no_colour && s.compare(i, 3, "\x1b[3") == 0 && i + 4 < s.size() && s[i + 4] == 'm') {
+            i += 4;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A long conversation of lines that reach rules, idle remarks, the flood
+// and the quit question answered "n", in CP932.
+std::string random_conversation(unsigned seed, int lines)
+{
+    const std::vector<std::string> pool = {
+        "くそ"_s, "もちろん！"_s, "つまんないよ"_s, "つまんねえ"_s, "私は学生です"_s, "わからない"_s,
+        "はい"_s, "？"_s, "そうだね"_s, "すきだよ"_s, "ぽにちゃん"_s, "りぷちゃん"_s, "いや"_s,
+        "あれ？"_s, "金がない"_s, "hello", "", " くそ"_s, "?", "%s%s%n", "ｑ"_s, "ばかまんこ"_s,
+        std::string(300, 'x'), "あ"_s + std::string(260, 'y'), "なにこれ"_s, "違うよ"_s, "q", "n",
+    };
+    std::mt19937 random(seed);
+    std::string input = "たろう\n"_s;
+    for (int i = 0; i < lines; ++i) input += pool[random() % pool.size()] + "\n";
+    return input;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(Programs, BabybotAtSeedZeroWritesTheKnownConversation)
+{
+    Result run = tests::run_with_input(launch(babybot, 30, 0), "たろう\nはい\nすき\nぽにちゃん\nq\ny\n"_s);
+    const std::string expected = text_mode(
+        "\x1b[36m" + std::string("ばぶー。（お名前は？）"_s) + "\x1b[m\n]] " +
+        "\x1b[36m" + std::string("ばうぶぶ。"_s) + "\x1b[m " +
+        "\x1b[36m" + std::string("ばぁ？"_s) + "\x1b[m\n]] " +
+        "\x1b[36m" + std::string("ふぁぁ～。"_s) + "\x1b[m\n]] " +
+        "\x1b[31m" + std::string("ぴゃ？"_s) + "\x1b[m\n]] " +
+        "\x1b[36m" + std::string("は～い！"_s) + "\x1b[m\n]] " +
+        "\x1b[36m" + std::string("もうお話やめる？ ( Y or N )"_s) + "\x1b[m\n]]" +
+        "\x1b[35m" + std::string("またな。 "_s) + "\x1b[m (^^)/");
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(Programs, LongRawConversationsAreTheEnginesByteForByte)
+{
+    const int times[][2] = {{0, 0}, {12, 34}, {59, 59}, {7, 13}};
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (auto [minute, second] : times) {
+            std::string input = random_conversation(static_cast<unsigned>(minute * 60 + second), 400);
+            tests::Outcome want = tests::converse(*p->script, input, minute, second);
+            Result run = tests::run_with_input(launch(*p, minute, second), input);
+            EXPECT_EQ(run.output, text_mode(want.output)) << p->name << " at " << minute << ":" << second;
+            EXPECT_EQ(run.status, want.status) << p->name;
+        }
+    }
+}
+
+TEST_F(Programs, TheFloodIs60002BytesThenTheClear)
+{
+    auto at = tests::find_draw(chatbot.script->draw_scale, 22);
+    std::string input = "たろう\n"_s + std::string(static_cast<std::size_t>(at.turn - 2), '\n') + "zzz\n";
+    Result run = tests::run_with_input(launch(chatbot, at.minute, at.second), input);
+    std::string copy = "\x1b[31m@/@#&\x1b[m\x1b[32m@#&9\x1b[m\x1b[33m@&@\x1b[m"_s + std::string("う"_s);
+    std::string flood;
+    for (int i = 0; i < 1579; ++i) flood += copy;
+    std::size_t start = run.output.find(copy);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(run.output.substr(start, 60002), flood);
+    EXPECT_EQ(run.output.substr(start + 60002), "\x1b[2J\x1b[36m" + std::string("びっくりした？"_s) + "\x1b[m\r\n]] \r\n");
+}
+
+TEST_F(Programs, EachWayOutEndsWithItsBytesAndStatus)
+{
+    struct Case {
+        const Program* program;
+        std::string input;
+        std::string ending;
+        int status;
+    };
+    const Case cases[] = {
+        {&chatbot, "たろう\nまんこ\nもっと\n"_s, "\x1b[m\r\n\x07", 1},
+        {&babybot, "たろう\nおまんこ\n"_s, "\x1b[m\r\n\x07", 1},
+        {&chatbot, "たろう\nq\ny\n"_s, "\x1b[m (^^)/", 1},
+        {&chatbot, "たろう\nQ\nn\n"_s, "\x1b[m\r\n]] \r\n", 0},
+        {&chatbot, "", "]] \r\n", 0},
+        {&chatbot, "たろう"_s, "\x1b[m \r\n", 0},
+        {&babybot, "たろう\nq\n"_s, "\x1b[m\r\n]]\r\n", 0},
+        {&babybot, "たろう\nq"_s, "\x1b[m\r\n]]\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        Result run = tests::run_with_input(launch(*c.program, 0, 0), c.input);
+        ASSERT_GE(run.output.size(), c.ending.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - c.ending.size()), c.ending) << c.program->name << " " << c.input;
+        EXPECT_EQ(run.status, c.status) << c.program->name << " " << c.input;
+    }
+}
+
+TEST_F(Programs, DrivenLineByLineTheyNeverStall)
+{
+    std::vector<std::string> cp932_lines = {"たろう"_s, "はい"_s, "", "すきだよ"_s, "q"_s, "n"_s, "そう"_s, "Q", "y"};
+    std::vector<std::string> utf8_lines = {"たろう", "はい", "", "すきだよ", "q", "n", "そう", "Q", "y"};
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (bool terminal : {false, true}) {
+            for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
+                Launch l = launch(*p, 12, 34, locale);
+                l.terminal = terminal;
+                bool raw = std::string(locale) == "ja_JP.SJIS";
+                Result run = tests::run_line_by_line(l, raw ? cp932_lines : utf8_lines, "]]");
+                EXPECT_FALSE(run.stalled) << p->name << " terminal " << terminal << " " << locale;
+                EXPECT_EQ(run.status, 1) << p->name << " terminal " << terminal << " " << locale;
+                std::string input;
+                for (const auto& line : cp932_lines) input += line + "\n";
+                std::string want = tests::converse(*p->script, input, 12, 34).output;
+                EXPECT_EQ(run.output, raw ? text_mode(want) : converted(want)) << p->name << " " << terminal;
+            }
+        }
+    }
+}
+
+TEST_F(Programs, AtAShellsTerminalTheRepliesArrive)
+{
+    // Echo on, LF to CR LF: what a user sees in a terminal emulator.
+    Launch l = launch(chatbot, 12, 34, "C.UTF-8");
+    l.terminal = true;
+    l.terminal_raw_output = false;
+    Result run = tests::run_line_by_line(l, {"たろう", "くそ", "q", "y"}, "]]");
+    EXPECT_FALSE(run.stalled);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("くそ\r\n\x1b[31m下品な言葉遣いは止め賜え。\x1b[m\r\n]] "), std::string::npos);
+    EXPECT_NE(run.output.find("ポルカ座の愉快な仲間たち\x1b[m (^^)/"), std::string::npos);
+}
+
+TEST_F(Programs, ConvertedOutputIsTheRawStreamConverted)
+{
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (const char* locale : {"C.UTF-8", "C", "ja_JP.UTF-8", "POSIX"}) {
+            for (bool no_colour : {false, true}) {
+                std::string cp932 = random_conversation(7, 300);
+                tests::Outcome want = tests::converse(*p->script, cp932, 12, 34);
+                Launch l = launch(*p, 12, 34, locale);
+                if (no_colour) l.environment.push_back("NO_COLOR=1");
+                Result run = tests::run_with_input(l, iconv_string(cp932, "CP932", "UTF-8"));
+                EXPECT_EQ(run.output, converted(want.output, no_colour)) << p->name << " " << locale << " " << no_colour;
+                EXPECT_EQ(run.status, want.status);
+            }
+        }
+    }
+}
+
+TEST_F(Programs, ConvertedInputGetsTheReplyOfItsCp932Form)
+{
+    struct Case {
+        std::string utf8;   // as typed
+        std::string cp932;  // what the engine sees
+    };
+    const std::string long_utf8 = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "あ";
+        return s;
+    }();
+    const Case cases[] = {
+        {"😀すき", "?"_s + std::string("すき"_s)},
+        {"すき😀", "すき?"_s},
+        {"\xff\xfeはい", "??はい"_s},
+        {"は\xe3\x81", "は?"_s},
+        {"〜と～", "～と～"_s},
+        {long_utf8, [] {
+             std::string s;
+             for (int i = 0; i < 200; ++i) s += "あ"_s;
+             return s;
+         }()},
+        {"Ｙ", "Ｙ"_s},
+        {"ｷﾞﾑﾚ〇○゛　", "ｷﾞﾑﾚ〇○゛　"_s},
+    };
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (const Case& c : cases) {
+            std::string lines_utf8 = "たろう\n" + c.utf8 + "\n" + c.utf8 + "\nq\n" + c.utf8 + "\n";
+            std::string lines_cp932 = "たろう\n"_s + c.cp932 + "\n" + c.cp932 + "\nq\n" + c.cp932 + "\n";
+            tests::Outcome want = tests::converse(*p->script, lines_cp932, 12, 34);
+            Result run = tests::run_with_input(launch(*p, 12, 34, "C.UTF-8"), lines_utf8);
+            std::string expected = iconv_string(want.output, "CP932", "UTF-8");
+            EXPECT_EQ(run.output, converted(want.output)) << p->name << " " << c.utf8;
+        }
+    }
+}
+
+}  // namespace

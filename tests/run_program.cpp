@@ -1,0 +1,217 @@
+#include "run_program.hpp"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace tests {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto prompt_timeout = std::chrono::seconds(10);
+constexpr auto run_timeout = std::chrono::seconds(60);
+
+struct Child {
+    pid_t pid = -1;
+    int to_child = -1;    // its standard input (or the terminal)
+    int from_child = -1;  // its standard output (or the terminal)
+};
+
+std::vector<std::string> child_environment(const Launch& l)
+{
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale,
+                                    "FAKETIME=" + l.time, "LD_PRELOAD=" + faketime_library()};
+    for (const auto& e : l.environment) env.push_back(e);
+    return env;
+}
+
+[[noreturn]] void exec_child(const Launch& l)
+{
+    auto env = child_environment(l);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(l.program.c_str()), nullptr};
+    execve(l.program.c_str(), argv, envp.data());
+    _exit(127);
+}
+
+Child start(const Launch& l)
+{
+    Child c;
+    if (l.terminal) {
+        int master;
+        termios settings{};
+        cfmakeraw(&settings);
+        if (!l.terminal_raw_output) {
+            // A terminal as a shell leaves it: canonical input, echo, LF to CR LF.
+            settings.c_iflag = ICRNL | IXON;
+            settings.c_oflag = OPOST | ONLCR;
+            settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+            settings.c_cflag = CS8 | CREAD;
+        } else {
+            settings.c_lflag |= ICANON;  // lines as typed, without echo
+        }
+        settings.c_cc[VMIN] = 1;
+        settings.c_cc[VEOF] = 4;
+        winsize size{25, 80, 0, 0};
+        c.pid = forkpty(&master, nullptr, &settings, &size);
+        if (c.pid == 0) exec_child(l);
+        c.to_child = c.from_child = master;
+        return c;
+    }
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        exec_child(l);
+    }
+    close(in[0]);
+    close(out[1]);
+    c.to_child = in[1];
+    c.from_child = out[0];
+    return c;
+}
+
+// Reads what the child writes for up to `ms`; false at its end of output.
+bool read_some(Child& c, std::string& into, int ms)
+{
+    pollfd p{c.from_child, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buffer[65536];
+    ssize_t n = read(c.from_child, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EOF, or EIO once the terminal's child has gone
+    into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+void send(Child& c, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(c.to_child, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void end_input(const Launch& l, Child& c)
+{
+    if (l.terminal)
+        send(c, "\x04");  // the terminal's end-of-file character
+    else
+        close(c.to_child);
+}
+
+// Reads to the end of the child's output, then waits for it.
+Result finish(const Launch& l, Child& c, Result run)
+{
+    auto deadline = Clock::now() + run_timeout;
+    while (Clock::now() < deadline && read_some(c, run.output, 100)) {
+    }
+    if (Clock::now() >= deadline) {
+        kill(c.pid, SIGKILL);
+        run.stalled = true;
+    }
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    close(c.from_child);
+    if (!l.terminal && c.to_child >= 0) close(c.to_child);
+    return run;
+}
+
+}  // namespace
+
+std::string faketime_library()
+{
+    glob_t g{};
+    std::string path;
+    if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc > 0) path = g.gl_pathv[0];
+    globfree(&g);
+    if (path.empty() && access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0)
+        path = "/usr/lib/faketime/libfaketime.so.1";
+    return path;
+}
+
+std::string program_path(const char* variable)
+{
+    if (const char* p = std::getenv(variable); p && *p) return p;
+    return std::string(variable) == "CHATBOT" ? CHATBOT_PATH : BABYBOT_PATH;
+}
+
+Result run_with_input(const Launch& l, const std::string& input)
+{
+    signal(SIGPIPE, SIG_IGN);
+    Child c = start(l);
+    Result run;
+    if (l.terminal) {
+        // A terminal takes what is typed as it comes.
+        send(c, input);
+        end_input(l, c);
+        return finish(l, c, run);
+    }
+    // Feed and read at once, so that neither pipe fills.
+    std::size_t done = 0;
+    fcntl(c.to_child, F_SETFL, O_NONBLOCK);
+    auto deadline = Clock::now() + run_timeout;
+    while (done < input.size() && Clock::now() < deadline) {
+        ssize_t n = write(c.to_child, input.data() + done, input.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (!read_some(c, run.output, n > 0 ? 0 : 10)) break;
+    }
+    end_input(l, c);
+    c.to_child = -1;
+    return finish(l, c, run);
+}
+
+Result run_line_by_line(const Launch& l, const std::vector<std::string>& lines, const std::string& prompt)
+{
+    signal(SIGPIPE, SIG_IGN);
+    Child c = start(l);
+    Result run;
+    std::size_t seen = 0;  // prompts are looked for after this point
+    auto wait_for_prompt = [&] {
+        auto deadline = Clock::now() + prompt_timeout;
+        for (;;) {
+            std::size_t at = run.output.find(prompt, seen);
+            if (at != std::string::npos) {
+                seen = at + prompt.size();
+                return true;
+            }
+            if (Clock::now() >= deadline || !read_some(c, run.output, 20)) return false;
+        }
+    };
+    for (const auto& line : lines) {
+        if (!wait_for_prompt()) {
+            run.stalled = true;
+            break;
+        }
+        send(c, line + "\n");
+    }
+    if (!run.stalled) {
+        end_input(l, c);
+        if (!l.terminal) c.to_child = -1;
+        return finish(l, c, run);
+    }
+    kill(c.pid, SIGKILL);
+    return finish(l, c, run);
+}
+
+}  // namespace tests

@@ -1,0 +1,38 @@
+// Runs a real program as a user would: through pipes or a pseudo-terminal,
+// with the clock fixed by libfaketime, and collects every byte it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tests {
+
+struct Launch {
+    std::string program;                 // path of the binary
+    std::string locale = "ja_JP.SJIS";   // LC_ALL
+    std::string time = "2026-12-20 12:00:00";
+    std::vector<std::string> environment;  // more KEY=VALUE entries
+    bool terminal = false;               // a pseudo-terminal instead of pipes
+    bool terminal_raw_output = true;     // on the terminal: no echo, no output processing
+};
+
+struct Result {
+    std::string output;
+    int status = -1;        // exit status, or -1 when killed
+    bool stalled = false;   // a prompt did not arrive in time
+};
+
+// All of `input` at once, then end of input.
+Result run_with_input(const Launch& launch, const std::string& input);
+
+// Each line written only once `prompt` has arrived after the previous one;
+// then end of input.
+Result run_line_by_line(const Launch& launch, const std::vector<std::string>& lines, const std::string& prompt);
+
+// The path of libfaketime, or "" when it is not installed.
+std::string faketime_library();
+
+// The binary the tests run: the environment's CHATBOT or BABYBOT, else the one built here.
+std::string program_path(const char* variable);
+
+}  // namespace tests
