@@ -103,7 +103,7 @@ struct Encoded {
 }  // namespace cp932
 
 template <cp932::Utf8 S>
-consteval std::string_view operator""_sj()
+constexpr std::string_view operator""_sj()
 {
     return {cp932::Encoded<S>::bytes.data(), cp932::Encoded<S>::bytes.size()};
 }
