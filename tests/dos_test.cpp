@@ -1,0 +1,200 @@
+// The stand-in for the DOS services, in-process: the mode from the locale,
+// the terminal's codeset, the converters in both directions, the clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/clock.hpp"
+#include "dos/mode.hpp"
+#include "dos/terminal_input.hpp"
+#include "dos/terminal_output.hpp"
+#include "dos/terminal_settings.hpp"
+#include "fake_host.hpp"
+
+namespace {
+
+// --- The mode -----------------------------------------------------------------
+
+TEST(Mode, ShiftJisCodesetsGiveTheRawMode)
+{
+    for (const char* locale : {"ja_JP.SJIS", "ja_JP.sjis", "ja_JP.Shift_JIS", "ja_JP.shift-jis", "ja_JP.CP932",
+                               "ja_JP.cp932@euro", "ja.WINDOWS-31J", "x.MS_Kanji", "ja_JP.PCK", ".SJIS"})
+        EXPECT_EQ(dos::mode_for(locale), dos::Mode::raw) << locale;
+    for (const char* locale : {"C", "POSIX", "C.UTF-8", "ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP", "SJIS", "ja_JP.SJIS2",
+                               "ja_JP.UTF-8@SJIS", ""})
+        EXPECT_EQ(dos::mode_for(locale), dos::Mode::converted) << locale;
+}
+
+TEST(Mode, TheCodesetIsBetweenTheDotAndTheAt)
+{
+    EXPECT_EQ(dos::codeset_of("ja_JP.UTF-8"), "UTF-8");
+    EXPECT_EQ(dos::codeset_of("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
+    EXPECT_EQ(dos::codeset_of("ja_JP"), "");
+    EXPECT_EQ(dos::codeset_of("C"), "");
+}
+
+const char* no_installed_codeset() { return ""; }
+const char* ascii_codeset() { return "ANSI_X3.4-1968"; }
+const char* latin1_codeset() { return "ISO-8859-1"; }
+
+TEST(TerminalSettings, TheCodesetComesFromTheNameThenTheLocaleElseUtf8)
+{
+    struct Case {
+        const char* locale;
+        const char* (*installed)();
+        const char* codeset;
+    };
+    const Case cases[] = {
+        {"ja_JP.UTF-8", no_installed_codeset, "UTF-8"},
+        {"ja_JP.eucJP", no_installed_codeset, "eucJP"},
+        {"xx.NO-SUCH-CODESET", latin1_codeset, "UTF-8"},
+        {"C", ascii_codeset, "UTF-8"},
+        {"POSIX", no_installed_codeset, "UTF-8"},
+        {"en_US", latin1_codeset, "ISO-8859-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(dos::terminal_settings_for(c.locale, c.installed, false).codeset, c.codeset) << c.locale;
+    EXPECT_TRUE(dos::terminal_settings_for("C", ascii_codeset, true).no_colour);
+}
+
+// --- Output -------------------------------------------------------------------
+
+class Collect final : public dos::ByteSink {
+public:
+    void put(std::string_view bytes) override { text += bytes; }
+    std::string text;
+};
+
+// Converts `pieces`, written one after the other, and what is left at the end.
+std::string convert_out(const std::vector<std::string>& pieces, bool no_colour = false, const char* codeset = "UTF-8")
+{
+    dos::TerminalSettings settings;
+    std::snprintf(settings.codeset, sizeof settings.codeset, "%s", codeset);
+    settings.no_colour = no_colour;
+    dos::OutputConverter converter;
+    EXPECT_TRUE(converter.open(settings));
+    Collect out;
+    for (const auto& p : pieces) converter.convert(p, out);
+    converter.finish(out);
+    return out.text;
+}
+
+TEST(OutputConverter, EveryKindOfTextOfTheScripts)
+{
+    // Ideographic space, "～", half-width katakana, the two circles, "゛",
+    // "”", the half-width middle dot, full-width brackets.
+    const std::string texts = "　～ｷﾞﾑﾚﾒﾙﾎﾟ〇○゛”･（）ＣＰＵ桝魔ｵ";
+    EXPECT_EQ(convert_out({"　～ｷﾞﾑﾚﾒﾙﾎﾟ〇○゛”･（）ＣＰＵ桝魔ｵ"_s}), texts);
+    EXPECT_EQ(convert_out({"ok\n"_s}), "ok\n");  // LF stays LF
+}
+
+TEST(OutputConverter, ACharacterSplitBetweenWritesConvertsWhole)
+{
+    const std::string a = "あ"_s;
+    EXPECT_EQ(convert_out({a.substr(0, 1), a.substr(1)}), "あ");
+    EXPECT_EQ(convert_out({"x" + a.substr(0, 1), a.substr(1) + "y"}), "xあy");
+}
+
+TEST(OutputConverter, BytesThatAreNotCp932BecomeTheReplacement)
+{
+    EXPECT_EQ(convert_out({"a\x81"}), "a\xEF\xBF\xBD");         // a lone lead byte at the end
+    EXPECT_EQ(convert_out({"\x81\n"}), "\xEF\xBF\xBD\n");       // a lead byte without its trail
+    EXPECT_EQ(convert_out({"\x80z"}), "\xEF\xBF\xBDz");
+    EXPECT_EQ(convert_out({"\xFF"}), "\xEF\xBF\xBD");
+    EXPECT_EQ(convert_out({"\x85\x40z"}), "\xEF\xBF\xBDz");     // an unassigned pair: one replacement
+    EXPECT_EQ(convert_out({"a\x81"}, false, "ISO-8859-1"), "a?");  // no U+FFFD there
+}
+
+TEST(OutputConverter, ThePc98ControlsGetTheirVtMeaning)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string vt;
+    };
+    const Case cases[] = {
+        {{"\x1b[2J"}, "\x1b[2J\x1b[H"},
+        {{"\x1b[", "2", "J"}, "\x1b[2J\x1b[H"},  // a sequence cut between writes
+        {{"\x0c\x0c"}, "\x1b[C\x1b[C"},
+        {{"\x1e"}, "\x1b[H"},
+        {{"\x1b[>5h", "\x1b[>5l"}, "\x1b[?25l\x1b[?25h"},
+        {{"a\x1b[>1hb\x1b[>1l\x1b[>3h\x1b[>3lc"}, "abc"},
+        {{"\x1b[36m", "x", "\x1b[m", "\x07"}, "\x1b[36mx\x1b[m\x07"},
+        {{"\x1b[", "0", "5", ";", "1", "0", "H"}, "\x1b[05;10H"},
+        {{"\x1b[25A\x1bM\x1b[25B\x1b[6n\x1b[05L\x1b[01M\r"}, "\x1b[25A\x1bM\x1b[25B\x1b[6n\x1b[05L\x1b[01M\r"},
+        {{"\x1b["}, "\x1b["},  // cut off at the end: as it stands
+    };
+    for (const Case& c : cases) EXPECT_EQ(convert_out(c.pieces), c.vt) << c.vt.substr(1);
+}
+
+TEST(OutputConverter, NoColourDropsTheColoursOnly)
+{
+    EXPECT_EQ(convert_out({"\x1b[31mあ\x1b[m\n\x1b[36m"_s, "い\x1b[m\x07\x1b[2J"_s}, true), "あ\nい\x07\x1b[2J\x1b[H");
+    EXPECT_EQ(convert_out({"\x1b[1m\x1b[38m\x1b[0m"}, true), "\x1b[1m\x1b[38m\x1b[0m");
+}
+
+// --- Input --------------------------------------------------------------------
+
+std::string convert_in(const std::vector<std::string>& reads, const char* codeset = "UTF-8")
+{
+    dos::TerminalSettings settings;
+    std::snprintf(settings.codeset, sizeof settings.codeset, "%s", codeset);
+    dos::InputConverter converter;
+    EXPECT_TRUE(converter.open(settings));
+    std::string out;
+    char buffer[4096];
+    for (const auto& r : reads) out.append(buffer, converter.convert(r, buffer, sizeof buffer));
+    out.append(buffer, converter.finish(buffer, sizeof buffer));
+    return out;
+}
+
+TEST(InputConverter, TextOfEveryKindBecomesItsCp932Bytes)
+{
+    EXPECT_EQ(convert_in({"はい\n"}), "はい\n"_s);
+    EXPECT_EQ(convert_in({"　ｷﾞﾑﾚ〇○゛”･"}), "　ｷﾞﾑﾚ〇○゛”･"_s);
+    EXPECT_EQ(convert_in({"\xEF\xBD\x9E", "\xE3\x80\x9C"}), "～～"_s);  // U+FF5E and U+301C
+}
+
+TEST(InputConverter, ASequenceCutByTheEndOfAReadWaitsForTheNext)
+{
+    const std::string a = "あ";  // three bytes of UTF-8
+    EXPECT_EQ(convert_in({a.substr(0, 1), a.substr(1, 1), a.substr(2) + "\n"}), "あ\n"_s);
+    dos::TerminalSettings settings;
+    dos::InputConverter converter;
+    ASSERT_TRUE(converter.open(settings));
+    char buffer[64];
+    EXPECT_EQ(converter.convert(a.substr(0, 2), buffer, sizeof buffer), 0u);  // nothing yet
+    EXPECT_EQ(converter.convert(a.substr(2), buffer, sizeof buffer), 2u);
+}
+
+TEST(InputConverter, WhatCp932LacksAndInvalidBytesBecomeQuestionMarks)
+{
+    EXPECT_EQ(convert_in({"😀"}), "?");
+    EXPECT_EQ(convert_in({"a😀b"}), "a?b");
+    EXPECT_EQ(convert_in({"\xFF\xFE"}), "??");
+    EXPECT_EQ(convert_in({"は\xE3\x81\n"}), "は?\n"_s);  // a broken sequence: one "?"
+    EXPECT_EQ(convert_in({"は\xE3\x81"}), "は?"_s);      // cut off by the end of input
+    EXPECT_EQ(convert_in({"\x80"}), "?");
+    EXPECT_EQ(convert_in({"€"}), "?");
+}
+
+// --- The clock ----------------------------------------------------------------
+
+TEST(Clock, FunctionTwoDhChecksAsDosDoesAndTheClockRunsOnFromIt)
+{
+    const dos::TimeOfDay bad[] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 100}, {255, 255, 255, 255}};
+    for (dos::TimeOfDay t : bad) EXPECT_EQ(dos::set_system_time(t), dos::time_rejected);
+    ASSERT_EQ(dos::set_system_time({23, 59, 59, 0}), dos::time_accepted);
+    dos::TimeOfDay now = dos::get_system_time();
+    // At most a moment later: 23:59:59, or just past midnight.
+    bool same_second = now.hour == 23 && now.minute == 59 && now.second == 59;
+    bool next_day = now.hour == 0 && now.minute == 0 && now.second == 0;
+    EXPECT_TRUE(same_second || next_day) << int(now.hour) << ":" << int(now.minute) << ":" << int(now.second);
+    ASSERT_EQ(dos::set_system_time({0, 0, 0, 0}), dos::time_accepted);
+    now = dos::get_system_time();
+    EXPECT_EQ(now.hour, 0);
+    EXPECT_EQ(now.minute, 0);
+    EXPECT_EQ(now.second, 0);
+}
+
+}  // namespace
