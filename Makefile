@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build run run-baby test install clean
+.PHONY: all build run run-baby test install package clean
 
 all: build
 
@@ -30,5 +30,14 @@ test:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# A Debian package: the programs in /usr/games, the pages gzip-compressed.
+package:
+	@tools/ensure-deps package
+	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCHATTERBOTS_GZIP_MANPAGES=ON
+	cmake --build $(BUILD)-package -j $(JOBS)
+	cd $(BUILD)-package && cpack -G DEB
+	@ls $(BUILD)-package/*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-package

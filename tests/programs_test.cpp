@@ -3,7 +3,6 @@
 // the converted one.  What they write is compared byte for byte with the
 // engine's own conversation for the same time and input.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <random>
 #include <string>
@@ -49,50 +48,6 @@ protected:
     static std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 };
 
-// The raw stream: every LF as CR LF.
-std::string text_mode(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::string iconv_string(const std::string& s, const char* from, const char* to)
-{
-    iconv_t cd = iconv_open(to, from);
-    std::string out(s.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(s.data());
-    char* o = out.data();
-    std::size_t inleft = s.size(), outleft = out.size();
-    iconv(cd, &in, &inleft, &o, &outleft);
-    iconv_close(cd);
-    out.resize(out.size() - outleft);
-    return out;
-}
-
-// The converted stream: UTF-8 text, LF as it is, the clear also homing the cursor.
-std::string converted(const std::string& cp932, bool no_colour = false)
-{
-    std::string s = iconv_string(cp932, "CP932", "UTF-8");
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 4, "\x1b[2J") == 0) {
-            out += "\x1b[2J\x1b[H";
-            i += 3;
-        } else if (no_colour && s.compare(i, 3, "\x1b[m") == 0) {
-            i += 2;
-        } else if (no_colour && s.compare(i, 3, "\x1b[3") == 0 && i + 4 < s.size() && s[i + 4] == 'm') {
-            i += 4;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // A long conversation of lines that reach rules, idle remarks, the flood
 // and the quit question answered "n", in CP932.
 std::string random_conversation(unsigned seed, int lines)
@@ -114,7 +69,7 @@ std::string random_conversation(unsigned seed, int lines)
 TEST_F(Programs, BabybotAtSeedZeroWritesTheKnownConversation)
 {
     Result run = tests::run_with_input(launch(babybot, 30, 0), "たろう\nはい\nすき\nぽにちゃん\nq\ny\n"_s);
-    const std::string expected = text_mode(
+    const std::string expected = tests::raw_stream(
         "\x1b[36m" + std::string("ばぶー。（お名前は？）"_s) + "\x1b[m\n]] " +
         "\x1b[36m" + std::string("ばうぶぶ。"_s) + "\x1b[m " +
         "\x1b[36m" + std::string("ばぁ？"_s) + "\x1b[m\n]] " +
@@ -135,7 +90,7 @@ TEST_F(Programs, LongRawConversationsAreTheEnginesByteForByte)
             std::string input = random_conversation(static_cast<unsigned>(minute * 60 + second), 400);
             tests::Outcome want = tests::converse(*p->script, input, minute, second);
             Result run = tests::run_with_input(launch(*p, minute, second), input);
-            EXPECT_EQ(run.output, text_mode(want.output)) << p->name << " at " << minute << ":" << second;
+            EXPECT_EQ(run.output, tests::raw_stream(want.output)) << p->name << " at " << minute << ":" << second;
             EXPECT_EQ(run.status, want.status) << p->name;
         }
     }
@@ -197,7 +152,7 @@ TEST_F(Programs, DrivenLineByLineTheyNeverStall)
                 std::string input;
                 for (const auto& line : cp932_lines) input += line + "\n";
                 std::string want = tests::converse(*p->script, input, 12, 34).output;
-                EXPECT_EQ(run.output, raw ? text_mode(want) : converted(want)) << p->name << " " << terminal;
+                EXPECT_EQ(run.output, raw ? tests::raw_stream(want) : tests::converted_stream(want)) << p->name << " " << terminal;
             }
         }
     }
@@ -225,8 +180,8 @@ TEST_F(Programs, ConvertedOutputIsTheRawStreamConverted)
                 tests::Outcome want = tests::converse(*p->script, cp932, 12, 34);
                 Launch l = launch(*p, 12, 34, locale);
                 if (no_colour) l.environment.push_back("NO_COLOR=1");
-                Result run = tests::run_with_input(l, iconv_string(cp932, "CP932", "UTF-8"));
-                EXPECT_EQ(run.output, converted(want.output, no_colour)) << p->name << " " << locale << " " << no_colour;
+                Result run = tests::run_with_input(l, tests::recode(cp932, "CP932", "UTF-8"));
+                EXPECT_EQ(run.output, tests::converted_stream(want.output, no_colour)) << p->name << " " << locale << " " << no_colour;
                 EXPECT_EQ(run.status, want.status);
             }
         }
@@ -264,8 +219,8 @@ TEST_F(Programs, ConvertedInputGetsTheReplyOfItsCp932Form)
             std::string lines_cp932 = "たろう\n"_s + c.cp932 + "\n" + c.cp932 + "\nq\n" + c.cp932 + "\n";
             tests::Outcome want = tests::converse(*p->script, lines_cp932, 12, 34);
             Result run = tests::run_with_input(launch(*p, 12, 34, "C.UTF-8"), lines_utf8);
-            std::string expected = iconv_string(want.output, "CP932", "UTF-8");
-            EXPECT_EQ(run.output, converted(want.output)) << p->name << " " << c.utf8;
+            std::string expected = tests::recode(want.output, "CP932", "UTF-8");
+            EXPECT_EQ(run.output, tests::converted_stream(want.output)) << p->name << " " << c.utf8;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "run_program.hpp"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <glob.h>
 #include <poll.h>
 #include <pty.h>
@@ -212,6 +213,50 @@ Result run_line_by_line(const Launch& l, const std::vector<std::string>& lines, 
     }
     kill(c.pid, SIGKILL);
     return finish(l, c, run);
+}
+
+// The raw stream: every LF as CR LF.
+std::string raw_stream(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string recode(const std::string& s, const char* from, const char* to)
+{
+    iconv_t cd = iconv_open(to, from);
+    std::string out(s.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(s.data());
+    char* o = out.data();
+    std::size_t inleft = s.size(), outleft = out.size();
+    iconv(cd, &in, &inleft, &o, &outleft);
+    iconv_close(cd);
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+// The converted stream: UTF-8 text, LF as it is, the clear also homing the cursor.
+std::string converted_stream(const std::string& cp932, bool no_colour)
+{
+    std::string s = recode(cp932, "CP932", "UTF-8");
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 4, "\x1b[2J") == 0) {
+            out += "\x1b[2J\x1b[H";
+            i += 3;
+        } else if (no_colour && s.compare(i, 3, "\x1b[m") == 0) {
+            i += 2;
+        } else if (no_colour && s.compare(i, 3, "\x1b[3") == 0 && i + 4 < s.size() && s[i + 4] == 'm') {
+            i += 4;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace tests

@@ -35,4 +35,11 @@ std::string faketime_library();
 // The binary the tests run: the environment's CHATBOT or BABYBOT, else the one built here.
 std::string program_path(const char* variable);
 
+// What the programs write for the engine's CP932 output: in the raw mode
+// every LF as CR LF; in the converted mode UTF-8, LF as it is, the clear
+// also homing the cursor, and with no_colour the colours dropped.
+std::string raw_stream(const std::string& cp932);
+std::string converted_stream(const std::string& cp932, bool no_colour = false);
+std::string recode(const std::string& s, const char* from, const char* to);
+
 }  // namespace tests

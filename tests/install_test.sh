@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs into a scratch prefix and checks that exactly the two programs and
+# their two manual pages arrive, and that the installed chatbot talks.
+# Usage: install_test.sh BUILD_DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+found=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+want="./bin/babybot ./bin/chatbot ./share/man/man6/babybot.6 ./share/man/man6/chatbot.6 "
+if [ "$found" != "$want" ]; then
+    echo "installed: $found"
+    echo "expected:  $want"
+    exit 1
+fi
+out=$(printf 'たろう\nくそ\nq\ny\n' | LC_ALL=C.UTF-8 "$prefix/bin/chatbot" || true)
+case "$out" in
+*"下品な言葉遣いは止め賜え。"*"(^^)/") echo "installed chatbot talks" ;;
+*) echo "installed chatbot said: $out"; exit 1 ;;
+esac
+out=$(printf 'たろう\nぽにちゃん\n' | LC_ALL=C.UTF-8 "$prefix/bin/babybot" || true)
+case "$out" in
+*"は～い！"*) echo "installed babybot talks" ;;
+*) echo "installed babybot said: $out"; exit 1 ;;
+esac
