@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Renders a terminal capture (text with SGR colour sequences, as tmux's
+capture-pane -e writes it) to a PNG in the PC-9801's eight colours.
+
+Usage: render-ansi.py CAPTURE PNG [COLUMNS ROWS]
+Needs Pillow and a Japanese font (Debian: python3-pil, fonts-ipafont-gothic).
+"""
+import re
+import sys
+import unicodedata
+
+from PIL import Image, ImageDraw, ImageFont
+
+FONTS = [
+    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+]
+# The PC-9801's digital colours, by SGR number 30-37.
+PALETTE = {
+    30: (0, 0, 0), 31: (255, 64, 64), 32: (64, 255, 64), 33: (255, 255, 64),
+    34: (96, 96, 255), 35: (255, 64, 255), 36: (64, 255, 255), 37: (255, 255, 255),
+}
+DEFAULT = (230, 230, 230)
+CELL_W, CELL_H, SIZE = 11, 22, 20
+
+
+def font():
+    for path in FONTS:
+        try:
+            return ImageFont.truetype(path, SIZE)
+        except OSError:
+            continue
+    sys.exit("render-ansi: no Japanese font found (apt-get install fonts-ipafont-gothic)")
+
+
+def width(ch):
+    return 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+
+
+def main():
+    capture, png = sys.argv[1], sys.argv[2]
+    columns = int(sys.argv[3]) if len(sys.argv) > 3 else 80
+    rows = int(sys.argv[4]) if len(sys.argv) > 4 else 25
+    text = open(capture, encoding="utf-8", errors="replace").read()
+    image = Image.new("RGB", (columns * CELL_W + 16, rows * CELL_H + 16), (0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    face = font()
+    for y, line in enumerate(text.split("\n")[:rows]):
+        colour, x = DEFAULT, 0
+        for token in re.split(r"(\x1b\[[0-9;]*m)", line):
+            if token.startswith("\x1b["):
+                codes = [int(c) for c in token[2:-1].split(";") if c] or [0]
+                for c in codes:
+                    colour = PALETTE.get(c, DEFAULT if c in (0, 39) else colour)
+                continue
+            for ch in token:
+                draw.text((8 + x * CELL_W, 8 + y * CELL_H), ch, font=face, fill=colour)
+                x += width(ch)
+    image.save(png)
+
+
+if __name__ == "__main__":
+    main()
