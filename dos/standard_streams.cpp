@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "dos/terminal_input.hpp"
@@ -63,17 +65,27 @@ private:
     }
 
     // Writes the block out.  What the system refuses is dropped: the next
-    // write goes on as usual.
+    // write goes on as usual.  Only a reader that has gone for good ends
+    // the program, as the broken pipe's signal would have if the program
+    // had not been started with it ignored.
     void hand_over()
     {
         std::size_t done = 0;
         while (done < length_) {
             ssize_t n = ::write(STDOUT_FILENO, block_ + done, length_ - done);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EPIPE) end_for_broken_pipe();
             if (n <= 0) break;
             done += static_cast<std::size_t>(n);
         }
         length_ = 0;
+    }
+
+    [[noreturn]] static void end_for_broken_pipe()
+    {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+        std::_Exit(128 + SIGPIPE);
     }
 
     Mode mode_;
