@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build run run-baby test install package clean
+.PHONY: all build run run-baby test test-sanitize fuzz install package clean
 
 all: build
 
@@ -27,6 +27,33 @@ test:
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer;
+# any report fails.  The programs run under libfaketime, which preloads
+# itself ahead of the sanitizer runtime: ASan is told not to mind.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+test-sanitize:
+	@tools/ensure-deps sanitize
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCHATTERBOTS_WERROR=ON \
+	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# The engine with both scripts under libFuzzer, for FUZZ_SECONDS, from the
+# committed corpus.  A crash, a sanitizer report or a timeout fails.
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+fuzz:
+	@tools/ensure-deps fuzz
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCHATTERBOTS_TESTS=OFF -DCHATTERBOTS_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	cmake --build $(BUILD)-fuzz --target conversation_fuzz -j $(JOBS)
+	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/findings
+	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -max_len=65536 -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 \
+	  $(BUILD)-fuzz/corpus tests/fuzz/corpus
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -40,4 +67,4 @@ package:
 	@ls $(BUILD)-package/*.deb
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-package
+	rm -rf $(BUILD) $(BUILD)-package $(BUILD)-sanitize $(BUILD)-fuzz

@@ -33,6 +33,9 @@ std::vector<std::string> child_environment(const Launch& l)
 {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale,
                                     "FAKETIME=" + l.time, "LD_PRELOAD=" + faketime_library()};
+    // A sanitized build's runtime options reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     for (const auto& e : l.environment) env.push_back(e);
     return env;
 }
