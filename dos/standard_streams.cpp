@@ -27,10 +27,12 @@ public:
 
     void write(std::string_view text)
     {
-        if (mode_ == Mode::raw)
+        if (mode_ == Mode::raw) {
             write_raw(text);
-        else
+        } else {
             converter_.convert(text, *this);
+            if (terminal_) converter_.flush(*this);
+        }
         if (terminal_) hand_over();
     }
 

@@ -1,6 +1,7 @@
 #include "dos/terminal_input.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace dos {
@@ -16,6 +17,7 @@ InputConverter::~InputConverter()
 {
     if (decode_ != no_converter) iconv_close(decode_);
     if (encode_ != no_converter) iconv_close(encode_);
+    std::free(codes_);
 }
 
 // How many bytes one "?" stands for: in UTF-8 a lead byte and the
@@ -37,7 +39,8 @@ bool InputConverter::open(const TerminalSettings& settings)
             std::strcmp(settings.codeset, "UTF8") == 0 || std::strcmp(settings.codeset, "utf8") == 0;
     decode_ = iconv_open("UTF-32LE", settings.codeset);
     encode_ = iconv_open("CP932", "UTF-32LE");
-    return decode_ != no_converter && encode_ != no_converter;
+    codes_ = static_cast<std::uint16_t*>(std::calloc(0x10000, sizeof *codes_));
+    return decode_ != no_converter && encode_ != no_converter && codes_;
 }
 
 std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size_t room)
@@ -85,19 +88,39 @@ std::size_t InputConverter::finish(char* out, std::size_t room)
     return 1;
 }
 
-// Code points to CP932; one CP932 lacks becomes "?".
+// Code points to CP932; one CP932 lacks becomes "?".  iconv is asked for
+// each code point the first time it is seen, and the table answers after.
 std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, std::size_t room)
 {
-    char* start = out;
-    while (size > 0 && room > 0) {
-        std::size_t r = iconv(encode_, &utf32, &size, &out, &room);
-        if (r != static_cast<std::size_t>(-1) || errno != EILSEQ) break;
-        *out++ = unknown;
-        --room;
-        utf32 += 4;
-        size -= 4;
+    std::size_t made = 0;
+    for (std::size_t i = 0; i + 4 <= size && made + 2 <= room; i += 4) {
+        const unsigned char* u = reinterpret_cast<const unsigned char*>(utf32 + i);
+        std::uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+        std::uint16_t entry = cp < 0x10000 ? codes_[cp] : no_cp932;
+        if (entry == not_asked) {
+            char in[4] = {utf32[i], utf32[i + 1], utf32[i + 2], utf32[i + 3]};
+            unsigned char bytes[4];
+            char* inp = in;
+            char* outp = reinterpret_cast<char*>(bytes);
+            std::size_t inleft = 4, outleft = sizeof bytes;
+            iconv(encode_, nullptr, nullptr, nullptr, nullptr);
+            bool ok = iconv(encode_, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1);
+            std::size_t n = sizeof bytes - outleft;
+            if (!ok || n == 0 || n > 2)
+                entry = no_cp932;
+            else
+                entry = static_cast<std::uint16_t>((n == 1 ? bytes[0] : bytes[0] << 8 | bytes[1]) + 1);
+            codes_[cp] = entry;
+        }
+        if (entry == no_cp932) {
+            out[made++] = unknown;
+            continue;
+        }
+        unsigned code = entry - 1u;
+        if (code > 0xFF) out[made++] = static_cast<char>(code >> 8);
+        out[made++] = static_cast<char>(code & 0xFF);
     }
-    return static_cast<std::size_t>(out - start);
+    return made;
 }
 
 }  // namespace dos

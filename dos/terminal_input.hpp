@@ -1,12 +1,14 @@
 // The converted mode's input: what the terminal sends, in its codeset, made
 // into the CP932 stream the engine reads.  A sequence cut at the end of one
 // read waits for the next; a character CP932 lacks, or bytes that are not
-// the codeset's, become "?".  U+FF5E and U+301C both become "～" (0x81 0x60).
+// the codeset's, become "?".  iconv decodes the codeset; each code point's
+// CP932 form is asked of iconv once and kept in a table.  U+FF5E and U+301C both become "～" (0x81 0x60).
 #pragma once
 
 #include <iconv.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "dos/terminal_settings.hpp"
@@ -37,6 +39,12 @@ private:
     char carry_[16];                                  // a sequence cut by the end of a read
     std::size_t carry_size_ = 0;
     bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
+
+    // By code point: 0 for not yet asked, no_cp932 for none, else the CP932
+    // code (the byte, or lead << 8 | trail) plus one.
+    static constexpr std::uint16_t not_asked = 0;
+    static constexpr std::uint16_t no_cp932 = 0xFFFF;
+    std::uint16_t* codes_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
 };
 
 }  // namespace dos

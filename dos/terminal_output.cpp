@@ -1,6 +1,7 @@
 #include "dos/terminal_output.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace dos {
@@ -26,6 +27,14 @@ constexpr Translation translations[] = {
     {"\x1b[>3l", ""},              // 25-line display
 };
 
+// Takes what a check at opening time writes, and drops it.
+class Discard final : public ByteSink {
+public:
+    void put(std::string_view) override {}
+};
+
+constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_right || c == cursor_home; }
+
 bool is_colour_sequence(std::string_view s)
 {
     return s == "\x1b[m" || (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
@@ -39,6 +48,7 @@ constexpr bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC &&
 OutputConverter::~OutputConverter()
 {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    std::free(glyphs_);
 }
 
 bool OutputConverter::open(const TerminalSettings& settings)
@@ -46,6 +56,8 @@ bool OutputConverter::open(const TerminalSettings& settings)
     no_colour_ = settings.no_colour;
     cd_ = iconv_open(settings.codeset, "CP932");
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    glyphs_ = static_cast<Glyph*>(std::calloc(0x10000, sizeof(Glyph)));
+    if (!glyphs_) return false;
     // U+FFFD in the terminal's codeset, else "?".
     iconv_t to = iconv_open(settings.codeset, "UTF-8");
     if (to != reinterpret_cast<iconv_t>(-1)) {
@@ -64,106 +76,162 @@ bool OutputConverter::open(const TerminalSettings& settings)
         }
         iconv_close(to);
     }
+    // Whether ASCII can pass as it is: every byte below 0x80 converts to itself.
+    Discard nowhere;
+    sink_ = &nowhere;
+    ascii_passes_ = false;
+    bool same = true;
+    for (unsigned c = 0; c < 0x80; ++c) {
+        character(c);
+        same = same && glyphs_[c].size == 1 && glyphs_[c].bytes[0] == static_cast<char>(c);
+    }
+    out_size_ = 0;
+    sink_ = nullptr;
+    ascii_passes_ = same;
     return true;
 }
 
 void OutputConverter::convert(std::string_view cp932, ByteSink& sink)
 {
-    std::size_t run = 0;  // start of the plain text not yet handed on
-    for (std::size_t i = 0; i < cp932.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(cp932[i]);
-        if (sequence_size_ > 0 || c == esc || c == cursor_right || c == cursor_home) {
+    sink_ = &sink;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(cp932.data());
+    const std::size_t n = cp932.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (lead_) {  // a trail byte, or a lone lead byte before this one
+            unsigned char lead = lead_;
+            lead_ = 0;
+            if (is_trail_byte(c)) {
+                character(static_cast<unsigned>(lead) << 8 | c);
+                ++i;
+                continue;
+            }
+            replacement();
+        }
+        if (sequence_size_ > 0 || is_special(c)) {
             // A trail byte is never one of these, so they cannot split a character.
-            text(cp932.substr(run, i - run), sink);
-            run = i + 1;
-            control(c, sink);
+            control(c);
+            ++i;
+        } else if (c < 0x80 && ascii_passes_) {
+            std::size_t run = i + 1;
+            while (run < n && p[run] < 0x80 && !is_special(p[run])) ++run;
+            ascii(cp932.data() + i, run - i);
+            i = run;
+        } else if (is_lead_byte(c)) {
+            lead_ = c;
+            ++i;
+        } else {
+            character(c);
+            ++i;
         }
     }
-    text(cp932.substr(run), sink);
 }
 
-void OutputConverter::control(unsigned char c, ByteSink& sink)
+void OutputConverter::control(unsigned char c)
 {
     if (sequence_size_ == 0) {
-        if (c == cursor_right) return text("\x1b[C", sink);
-        if (c == cursor_home) return text("\x1b[H", sink);
+        if (c == cursor_right) return ascii("\x1b[C", 3);
+        if (c == cursor_home) return ascii("\x1b[H", 3);
         sequence_[sequence_size_++] = static_cast<char>(c);  // ESC
         return;
     }
     bool in_csi = sequence_size_ >= 2 && sequence_[1] == '[';
     if (sequence_size_ == 1) {
         sequence_[sequence_size_++] = static_cast<char>(c);
-        if (c != '[') sequence_done(sink);  // ESC and one byte, such as ESC "M"
+        if (c != '[') sequence_done();  // ESC and one byte, such as ESC "M"
         return;
     }
     if (in_csi && c >= 0x20 && c <= 0x7E && sequence_size_ < sizeof sequence_) {
         sequence_[sequence_size_++] = static_cast<char>(c);
-        if (c >= 0x40) sequence_done(sink);  // the final byte
+        if (c >= 0x40) sequence_done();  // the final byte
         return;
     }
     // Not a sequence after all: what was collected passes as it was, and the
     // byte is taken on its own.
-    sequence_done(sink);
+    sequence_done();
     char one = static_cast<char>(c);
-    convert({&one, 1}, sink);
+    convert({&one, 1}, *sink_);
 }
 
-void OutputConverter::sequence_done(ByteSink& sink)
+void OutputConverter::sequence_done()
 {
     std::string_view s(sequence_, sequence_size_);
     sequence_size_ = 0;
     if (no_colour_ && is_colour_sequence(s)) return;
     for (const Translation& t : translations)
-        if (s == t.pc98) return text(t.vt, sink);
-    text(s, sink);
+        if (s == t.pc98) return ascii(t.vt.data(), t.vt.size());
+    ascii(s.data(), s.size());
 }
 
-void OutputConverter::text(std::string_view cp932, ByteSink& sink)
+void OutputConverter::make_room(std::size_t size, ByteSink& sink)
 {
-    while (!cp932.empty()) {
-        std::size_t n = std::min(cp932.size(), sizeof pending_ - pending_size_);
-        std::memcpy(pending_ + pending_size_, cp932.data(), n);
-        pending_size_ += n;
-        cp932.remove_prefix(n);
-        encode(sink, false);
+    if (out_size_ + size <= sizeof out_) return;
+    sink.put({out_, out_size_});
+    out_size_ = 0;
+}
+
+// Bytes below 0x80: as they are where ASCII passes, else each converted.
+void OutputConverter::ascii(const char* bytes, std::size_t size)
+{
+    if (!ascii_passes_) {
+        for (std::size_t i = 0; i < size; ++i) character(static_cast<unsigned char>(bytes[i]));
+        return;
+    }
+    while (size > 0) {
+        make_room(1, *sink_);
+        std::size_t n = std::min(size, sizeof out_ - out_size_);
+        std::memcpy(out_ + out_size_, bytes, n);
+        out_size_ += n;
+        bytes += n;
+        size -= n;
     }
 }
 
-// Converts what is pending; a lead byte at the end waits for its trail,
-// unless this is the end.
-void OutputConverter::encode(ByteSink& sink, bool at_end)
+// One character, by its code (the byte, or lead << 8 | trail); iconv is
+// asked the first time only.  A lead byte and a trail that make no
+// character get one replacement.
+void OutputConverter::character(unsigned code)
 {
-    char out[1024];
-    char* in = pending_;
-    std::size_t left = pending_size_;
-    while (left > 0) {
-        char* outp = out;
-        std::size_t room = sizeof out;
-        std::size_t r = iconv(cd_, &in, &left, &outp, &room);
-        int error = r == static_cast<std::size_t>(-1) ? errno : 0;
-        sink.put({out, sizeof out - room});
-        if (error == E2BIG || error == 0) continue;
-        if (error == EINVAL && !at_end) break;  // a lead byte whose trail is still to come
-        // Not CP932: one replacement for a lead byte and its trail, or for
-        // the single byte.
-        unsigned char c = static_cast<unsigned char>(in[0]);
-        std::size_t skip = left >= 2 && is_lead_byte(c) && is_trail_byte(static_cast<unsigned char>(in[1])) ? 2 : 1;
-        sink.put({replacement_, replacement_size_});
-        in += skip;
-        left -= skip;
+    Glyph& g = glyphs_[code];
+    if (g.size == 0) {
+        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        char* inp = code > 0xFF ? in : in + 1;
+        std::size_t inleft = code > 0xFF ? 2 : 1;
+        char* outp = g.bytes;
+        std::size_t room = sizeof g.bytes;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        bool ok = iconv(cd_, &inp, &inleft, &outp, &room) != static_cast<std::size_t>(-1) &&
+                  iconv(cd_, nullptr, nullptr, &outp, &room) != static_cast<std::size_t>(-1);  // a stateful codeset's reset
+        std::size_t size = sizeof g.bytes - room;
+        g.size = ok && size > 0 ? static_cast<std::uint8_t>(size) : not_cp932;
     }
-    std::memmove(pending_, in, left);
-    pending_size_ = left;
+    if (g.size == not_cp932) return replacement();
+    make_room(sizeof g.bytes, *sink_);
+    std::memcpy(out_ + out_size_, g.bytes, sizeof g.bytes);  // a fixed size copies fast
+    out_size_ += g.size;
 }
 
+void OutputConverter::flush(ByteSink& sink)
+{
+    if (out_size_ > 0) sink.put({out_, out_size_});
+    out_size_ = 0;
+}
+
+// The end: a lead byte without its trail gets a replacement, a sequence cut
+// off passes as it stands.
 void OutputConverter::finish(ByteSink& sink)
 {
+    sink_ = &sink;
+    if (lead_) {
+        lead_ = 0;
+        replacement();
+    }
     if (sequence_size_ > 0) {
         std::string_view s(sequence_, sequence_size_);
         sequence_size_ = 0;
-        text(s, sink);
+        ascii(s.data(), s.size());
     }
-    encode(sink, true);
+    flush(sink);
 }
 
 }  // namespace dos

@@ -10,14 +10,18 @@
 //   ESC "[>3h" / "[>3l"   20- / 25-line display: no VT counterpart, dropped
 // Every other sequence and control byte passes unchanged; with no_colour the
 // colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text is
-// converted with the C library's iconv; bytes that are not CP932 become
+// converted with the C library's iconv, one character the first time it is
+// seen, and from a table after that; bytes that are not CP932 become
 // U+FFFD, or "?" where the codeset lacks it.  A character or a sequence cut
-// between two writes converts whole; `finish` writes out what is left.
+// between two writes converts whole.  Text is converted a block at a time:
+// `flush` hands on all but a half-written character or sequence, `finish`
+// everything, as it stands.
 #pragma once
 
 #include <iconv.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "dos/terminal_settings.hpp"
@@ -40,14 +44,16 @@ public:
     // False when the C library cannot convert to the codeset.
     bool open(const TerminalSettings& settings);
     void convert(std::string_view cp932, ByteSink& sink);
-    // Ends a half-written character or sequence, as it stands.
+    void flush(ByteSink& sink);
     void finish(ByteSink& sink);
 
 private:
-    void control(unsigned char c, ByteSink& sink);
-    void sequence_done(ByteSink& sink);
-    void text(std::string_view cp932, ByteSink& sink);
-    void encode(ByteSink& sink, bool at_end);
+    void control(unsigned char c);
+    void sequence_done();
+    void ascii(const char* bytes, std::size_t size);
+    void character(unsigned code);
+    void replacement() { ascii(replacement_, replacement_size_); }
+    void make_room(std::size_t size, ByteSink& sink);
 
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
     bool no_colour_ = false;
@@ -58,9 +64,24 @@ private:
     char sequence_[32];
     std::size_t sequence_size_ = 0;
 
-    // CP932 text waiting for the converter: at most a lead byte between calls.
-    char pending_[256];
-    std::size_t pending_size_ = 0;
+    // A lead byte whose trail is still to come, or 0.
+    unsigned char lead_ = 0;
+
+    // Converted text on its way to the sink: handed on by flush and finish,
+    // and whenever it fills.
+    char out_[8192];
+    std::size_t out_size_ = 0;
+    ByteSink* sink_ = nullptr;  // the sink of the call under way
+
+    // What iconv gave for each CP932 character, by its code (the byte, or
+    // lead << 8 | trail): `size` 0 for not yet asked, `not_cp932` for none.
+    struct Glyph {
+        std::uint8_t size;
+        char bytes[7];
+    };
+    static constexpr std::uint8_t not_cp932 = 0xFF;
+    Glyph* glyphs_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
+    bool ascii_passes_ = false;  // bytes below 0x80 are the same in the codeset
 };
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 // rule's replies and the rendering of a reply.  Start at run_conversation.
 #include "engine/conversation.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -104,14 +105,6 @@ bool any_matches(std::span<const Keyword> keywords, std::string_view text)
     return false;
 }
 
-const Rule* matching_rule(const PersonaScript& script, std::string_view line)
-{
-    for (const Rule& rule : script.rules)
-        for (std::size_t i = 0; i < keyword_count(rule); ++i)
-            if (keyword_matches(rule.keywords[i], line)) return &rule;
-    return nullptr;
-}
-
 void render_all(Host& host, std::span<const Reply> replies, std::string_view line, std::string_view name)
 {
     for (const Reply& r : replies) render_reply(host, r, line, name);
@@ -119,10 +112,39 @@ void render_all(Host& host, std::span<const Reply> replies, std::string_view lin
 
 }  // namespace
 
+// Byte by byte, stopping at the first difference: most keywords differ from
+// a line in their first or second byte.
 bool keyword_matches(const Keyword& keyword, std::string_view text)
 {
-    return text.size() >= keyword.length &&
-           std::memcmp(text.data(), keyword.text.data(), keyword.length) == 0;
+    if (text.size() < keyword.length) return false;
+    for (std::size_t i = 0; i < keyword.length; ++i)
+        if (text[i] != keyword.text[i]) return false;
+    return true;
+}
+
+// Through the index, only the keywords that begin with the line's first two
+// bytes are compared, in the order the rules are tried.  Without one, a
+// keyword whose first two bytes differ from the line's is passed over
+// without comparing its text; one-byte keywords compare the first byte.
+const Rule* find_rule(const PersonaScript& script, std::string_view line)
+{
+    const std::uint16_t head = Keyword::head_of(line);
+    if (!script.keyword_index.empty()) {
+        if (line.size() < 2) return nullptr;  // every indexed keyword has two bytes or more
+        auto entry = std::lower_bound(script.keyword_index.begin(), script.keyword_index.end(), head,
+                                      [](const KeywordEntry& e, std::uint16_t h) { return e.head < h; });
+        for (; entry != script.keyword_index.end() && entry->head == head; ++entry) {
+            const Rule& rule = script.rules[entry->rule];
+            if (keyword_matches(rule.keywords[entry->keyword], line)) return &rule;
+        }
+        return nullptr;
+    }
+    for (const Rule& rule : script.rules)
+        for (const Keyword& keyword : rule.keywords) {
+            if (keyword.length == 0) break;  // the rule's keywords end here
+            if ((head & keyword.mask) == keyword.head && keyword_matches(keyword, line)) return &rule;
+        }
+    return nullptr;
 }
 
 int band_for(Pick pick, int draw)
@@ -192,7 +214,7 @@ int run_conversation(const PersonaScript& script, Host& host)
         if (!read_line(host, line)) return input_ended();
         const std::string_view the_line = text_of(line);
 
-        if (const Rule* rule = matching_rule(script, the_line)) {
+        if (const Rule* rule = find_rule(script, the_line)) {
             render_reply(host, choose_reply(*rule, draw), the_line, the_name);
         } else if (any_matches(script.exit_words, the_line)) {
             render_reply(host, script.exit_message, the_line, the_name);

@@ -40,6 +40,8 @@ inline constexpr std::size_t name_size = 128;
 inline constexpr std::size_t line_size = 256;
 
 bool keyword_matches(const Keyword& keyword, std::string_view text);
+// The first rule with a keyword that matches the start of the line, or null.
+const Rule* find_rule(const PersonaScript& script, std::string_view line);
 int band_for(Pick pick, int draw);
 const Reply& choose_reply(const Rule& rule, int draw);
 void render_reply(Host& host, const Reply& reply, std::string_view line, std::string_view name);

@@ -7,6 +7,7 @@
 // Texts are CP932 bytes; every length counts bytes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,23 @@ enum class Pick : std::uint8_t { Fixed, Three, ThreeWide, Four };
 struct Keyword {
     std::string_view text;
     std::uint8_t length = 0;  // bytes compared: always the text's own length
+    std::uint16_t head = 0;   // its first two bytes (one, for a one-byte keyword) and
+    std::uint16_t mask = 0;   // which of them count: to pass over a keyword fast
 
     constexpr Keyword() = default;
-    constexpr Keyword(std::string_view t) : text(t), length(static_cast<std::uint8_t>(t.size())) {}
+    constexpr Keyword(std::string_view t)
+        : text(t), length(static_cast<std::uint8_t>(t.size())), head(head_of(t)),
+          mask(t.size() >= 2 ? 0xFFFF : t.size() == 1 ? 0xFF00 : 0)
+    {
+    }
+
+    // The first two bytes of a text as one number; a one-byte text's second byte counts as 0.
+    static constexpr std::uint16_t head_of(std::string_view t)
+    {
+        unsigned first = t.empty() ? 0u : static_cast<unsigned char>(t[0]);
+        unsigned second = t.size() < 2 ? 0u : static_cast<unsigned char>(t[1]);
+        return static_cast<std::uint16_t>(first << 8 | second);
+    }
 };
 
 inline constexpr std::size_t max_args = 5;
@@ -56,6 +71,14 @@ struct Rule {
     std::array<Reply, max_replies> replies;      // Reply 1 first
 };
 
+// The rules' keywords sorted by their first two bytes, for finding the rule
+// a line begins with without trying them all (see keyword_index below).
+struct KeywordEntry {
+    std::uint16_t head;    // the keyword's first two bytes
+    std::uint8_t rule;     // its rule's position in `rules`
+    std::uint8_t keyword;  // its position in the rule's keywords
+};
+
 struct PersonaScript {
     std::span<const Reply> greetings;      // rendered in order at the start
     std::string_view prompt;               // after the greetings and after every turn
@@ -64,6 +87,7 @@ struct PersonaScript {
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
+    std::span<const KeywordEntry> keyword_index;  // keyword_index<rules>, or empty to try every rule
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
@@ -132,6 +156,33 @@ constexpr Reply flood(Reply r, std::string_view text, int count)
 }  // namespace notation
 
 // ---------------------------------------------------------------------------
+// The index of a script's rules: keyword_index<rules>, a constant built when
+// the script compiles.  Only keywords of two bytes or more can be indexed.
+
+template <std::size_t R>
+constexpr std::size_t indexed_keyword_count(const std::array<Rule, R>& rules)
+{
+    std::size_t n = 0;
+    for (const Rule& rule : rules)
+        for (const Keyword& k : rule.keywords) n += k.length > 0;
+    return n;
+}
+
+template <const auto& rules>
+inline constexpr auto keyword_index = [] {
+    std::array<KeywordEntry, indexed_keyword_count(rules)> entries{};
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < rules.size(); ++r)
+        for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
+            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(k)};
+    // By head, and among equal heads in the order the rules are tried.
+    std::sort(entries.begin(), entries.end(), [](const KeywordEntry& a, const KeywordEntry& b) {
+        return a.head != b.head ? a.head < b.head : a.rule != b.rule ? a.rule < b.rule : a.keyword < b.keyword;
+    });
+    return entries;
+}();
+
+// ---------------------------------------------------------------------------
 // What the engine relies on, checked when the script compiles.
 
 constexpr std::size_t keyword_count(const Rule& rule)
@@ -196,8 +247,27 @@ constexpr bool keywords_reachable(const PersonaScript& s)
     return true;
 }
 
+// An index holds every keyword of the rules once, each of two bytes or more.
+constexpr bool index_is_sound(const PersonaScript& s)
+{
+    if (s.keyword_index.empty()) return true;
+    std::size_t keywords = 0;
+    for (const Rule& rule : s.rules)
+        for (std::size_t i = 0; i < keyword_count(rule); ++i) {
+            if (rule.keywords[i].length < 2 || s.rules.size() > 255) return false;
+            ++keywords;
+        }
+    if (keywords != s.keyword_index.size()) return false;
+    for (const KeywordEntry& e : s.keyword_index)
+        if (e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]) ||
+            s.rules[e.rule].keywords[e.keyword].head != e.head)
+            return false;
+    return true;
+}
+
 constexpr bool script_is_sound(const PersonaScript& s)
 {
+    if (!index_is_sound(s)) return false;
     if (s.draw_scale < 0 || s.idle_remarks.size() != static_cast<std::size_t>(s.draw_scale) + 1)
         return false;
     if (s.special_name.length == 0) return false;

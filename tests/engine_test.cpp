@@ -46,6 +46,7 @@ constexpr PersonaScript test_script = {
     .default_name_reply = ending(cyan("hi %s."_sj, name), " "),
     .draw_scale = 35.1,
     .rules = test_rules,
+    .keyword_index = {},
     .exit_words = test_exit_words,
     .exit_message = red("gone"_sj),
     .quit_keys = test_quit_keys,
@@ -55,6 +56,14 @@ constexpr PersonaScript test_script = {
     .idle_remarks = test_idle,
 };
 static_assert(script_is_sound(test_script));
+
+// The same script with its rules indexed, as the real scripts have them.
+constexpr PersonaScript indexed_script = [] {
+    PersonaScript s = test_script;
+    s.keyword_index = keyword_index<test_rules>;
+    return s;
+}();
+static_assert(script_is_sound(indexed_script));
 
 const std::string greeting = "\x1b[36mhello\x1b[m\n\x1b[32mname?\x1b[m\n]] ";
 
@@ -201,12 +210,21 @@ TEST(Conversation, TheSpecialNameIsMatchedByItsFirstFourBytes)
 
 TEST(Conversation, RulesComeInOrderAndBeforeExitWordsAndQuitKeys)
 {
-    EXPECT_EQ(reply_to(test_script, "つまんないよ"_s, 3), "\x1b[34mfirst\x1b[m\n");
-    EXPECT_EQ(reply_to(test_script, "つまんねえ"_s, 3), "\x1b[33m[つまんねえ|たろう|つまんねえ]\x1b[m\n"_s);
-    EXPECT_EQ(reply_to(test_script, "echo bye q"_s, 3), "\x1b[33m[echo bye q|たろう|echo bye q]\x1b[m\n"_s);
-    EXPECT_EQ(reply_to(test_script, " fix"_s, 3), idle(" fix"));
-    EXPECT_EQ(reply_to(test_script, "fi"_s, 3), idle("fi"));
-    EXPECT_EQ(reply_to(test_script, "ｑ"_s, 3), idle("ｑ"_s));
+    for (const PersonaScript* script : {&test_script, &indexed_script}) {
+        const PersonaScript& s = *script;
+        EXPECT_EQ(reply_to(s, "つまんないよ"_s, 3), "\x1b[34mfirst\x1b[m\n");
+        EXPECT_EQ(reply_to(s, "つまんねえ"_s, 3), "\x1b[33m[つまんねえ|たろう|つまんねえ]\x1b[m\n"_s);
+        EXPECT_EQ(reply_to(s, "longer"_s, 3), "\x1b[34mfirst\x1b[m\n");
+        EXPECT_EQ(reply_to(s, "echo bye q"_s, 3), "\x1b[33m[echo bye q|たろう|echo bye q]\x1b[m\n"_s);
+        EXPECT_EQ(reply_to(s, " fix"_s, 3), idle(" fix"));
+        EXPECT_EQ(reply_to(s, "fi"_s, 3), idle("fi"));
+        EXPECT_EQ(reply_to(s, "f"_s, 3), idle("f"));
+        EXPECT_EQ(reply_to(s, "ｑ"_s, 3), idle("ｑ"_s));
+        EXPECT_EQ(find_rule(s, "つまんない"_sj), &test_rules[4]);
+        EXPECT_EQ(find_rule(s, "つまん"_sj), &test_rules[5]);
+        EXPECT_EQ(find_rule(s, "つま"_sj), nullptr);
+        EXPECT_EQ(find_rule(s, ""), nullptr);
+    }
 }
 
 TEST(Conversation, AnExitWordEndsWithTheMessageAndTheBell)

@@ -80,6 +80,7 @@ constexpr PersonaScript script = {
     .default_name_reply = ending(cyan("ふーん%sっていうのか。"_sj, name), " "),
     .draw_scale = 35.1,
     .rules = rules,
+    .keyword_index = keyword_index<rules>,
     .exit_words = exit_words,
     .exit_message = red("まるで語彙のない人だね。バイバイ。"_sj),
     .quit_keys = quit_keys,

@@ -121,6 +121,7 @@ constexpr PersonaScript script = {
     .default_name_reply = ending(cyan("ばうぶぶ。"_sj), " "),  // the name is never shown
     .draw_scale = 25.1,
     .rules = rules,
+    .keyword_index = keyword_index<rules>,
     .exit_words = exit_words,
     .exit_message = red("つまんない。それしか言えないの？"_sj),
     .quit_keys = quit_keys,

@@ -1,0 +1,63 @@
+// One turn of the engine, measured: a line that reaches the last rule, a
+// line that matches nothing, and the flood.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/conversation.hpp"
+#include "personas/adult/script.hpp"
+#include "personas/cp932_literal.hpp"
+#include "stream_host.hpp"
+
+namespace {
+
+using personas::adult::script;
+
+// A whole turn: draw, read, match, render, prompt; over many turns of the
+// same line, so that the start of the conversation does not count.
+void turns_of(benchmark::State& state, std::string_view line)
+{
+    std::string input = std::string("たろう\n"_sj);
+    const int turns = 1000;
+    for (int i = 0; i < turns; ++i) input += std::string(line) + "\n";
+    for (auto _ : state) {
+        tests::StreamHost host(input, 0, 0);
+        benchmark::DoNotOptimize(engine::run_conversation(script, host));
+    }
+    state.SetItemsProcessed(state.iterations() * turns);
+}
+
+void BM_TurnReachingTheLastRule(benchmark::State& state) { turns_of(state, "違うよ"_sj); }
+BENCHMARK(BM_TurnReachingTheLastRule);
+
+// Matching a line through all 49 rules, the exit words and the quit keys,
+// then an idle remark, without the floods that draw 22 brings.
+void BM_TurnMatchingNothing(benchmark::State& state)
+{
+    const std::string_view line = "なにもない"_sj;
+    const engine::Reply& idle = script.idle_remarks[9];
+    tests::StreamHost host("", 0, 0);
+    for (auto _ : state) {
+        const engine::Rule* rule = engine::find_rule(script, line);
+        benchmark::DoNotOptimize(rule);
+        for (const auto& k : script.exit_words) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
+        for (const auto& k : script.quit_keys) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
+        engine::render_reply(host, idle, line, "たろう"_sj);
+        host.write_text(script.prompt);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TurnMatchingNothing);
+
+// Idle remark 22: 1579 copies of the flood text, the clear and the reply.
+void BM_TheFlood(benchmark::State& state)
+{
+    tests::StreamHost host("", 0, 0);
+    for (auto _ : state) engine::render_reply(host, script.idle_remarks[22], "x", "たろう"_sj);
+    state.SetBytesProcessed(static_cast<std::int64_t>(host.written));
+}
+BENCHMARK(BM_TheFlood);
+
+}  // namespace
+
+BENCHMARK_MAIN();
