@@ -1,5 +1,7 @@
 #include "dos/terminal_input.hpp"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +37,10 @@ std::size_t InputConverter::invalid_length(const char* bytes, std::size_t size) 
 
 bool InputConverter::open(const TerminalSettings& settings)
 {
-    utf8_ = std::strcmp(settings.codeset, "UTF-8") == 0 || std::strcmp(settings.codeset, "utf-8") == 0 ||
-            std::strcmp(settings.codeset, "UTF8") == 0 || std::strcmp(settings.codeset, "utf8") == 0;
+    // UTF-8 under any of its names counts one "?" for each broken sequence;
+    // under its plain names it is decoded here.
+    utf8_ = strncasecmp(settings.codeset, "UTF-8", 5) == 0 || strncasecmp(settings.codeset, "UTF8", 4) == 0;
+    decode_utf8_ = strcasecmp(settings.codeset, "UTF-8") == 0 || strcasecmp(settings.codeset, "UTF8") == 0;
     decode_ = iconv_open("UTF-32LE", settings.codeset);
     encode_ = iconv_open("CP932", "UTF-32LE");
     codes_ = static_cast<std::uint16_t*>(std::calloc(0x10000, sizeof *codes_));
@@ -57,6 +61,10 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
         std::size_t left = carry_size_ + take;
         carry_size_ = 0;
 
+        if (decode_utf8_) {
+            made += convert_utf8(reinterpret_cast<const unsigned char*>(in), left, out + made);
+            continue;
+        }
         while (left > 0) {
             char utf32[sizeof work * 4];
             char* outp = utf32;
@@ -88,37 +96,93 @@ std::size_t InputConverter::finish(char* out, std::size_t room)
     return 1;
 }
 
-// Code points to CP932; one CP932 lacks becomes "?".  iconv is asked for
-// each code point the first time it is seen, and the table answers after.
+// Code points to CP932; one CP932 lacks becomes "?".
 std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, std::size_t room)
 {
     std::size_t made = 0;
     for (std::size_t i = 0; i + 4 <= size && made + 2 <= room; i += 4) {
         const unsigned char* u = reinterpret_cast<const unsigned char*>(utf32 + i);
-        std::uint32_t cp = u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24;
-        std::uint16_t entry = cp < 0x10000 ? codes_[cp] : no_cp932;
-        if (entry == not_asked) {
-            char in[4] = {utf32[i], utf32[i + 1], utf32[i + 2], utf32[i + 3]};
-            unsigned char bytes[4];
-            char* inp = in;
-            char* outp = reinterpret_cast<char*>(bytes);
-            std::size_t inleft = 4, outleft = sizeof bytes;
-            iconv(encode_, nullptr, nullptr, nullptr, nullptr);
-            bool ok = iconv(encode_, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1);
-            std::size_t n = sizeof bytes - outleft;
-            if (!ok || n == 0 || n > 2)
-                entry = no_cp932;
-            else
-                entry = static_cast<std::uint16_t>((n == 1 ? bytes[0] : bytes[0] << 8 | bytes[1]) + 1);
-            codes_[cp] = entry;
-        }
-        if (entry == no_cp932) {
-            out[made++] = unknown;
+        made += put_code_point(u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24, out + made);
+    }
+    return made;
+}
+
+// One code point as CP932 at `out` (two bytes of room); gives the bytes
+// made.  iconv is asked for each code point the first time it is seen, and
+// the table answers after.
+std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
+{
+    std::uint16_t entry = cp < 0x10000 ? codes_[cp] : no_cp932;
+    if (entry == not_asked) {
+        char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
+        unsigned char bytes[4];
+        char* inp = in;
+        char* outp = reinterpret_cast<char*>(bytes);
+        std::size_t inleft = 4, outleft = sizeof bytes;
+        iconv(encode_, nullptr, nullptr, nullptr, nullptr);
+        bool ok = iconv(encode_, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1);
+        std::size_t n = sizeof bytes - outleft;
+        if (!ok || n == 0 || n > 2)
+            entry = no_cp932;
+        else
+            entry = static_cast<std::uint16_t>((n == 1 ? bytes[0] : bytes[0] << 8 | bytes[1]) + 1);
+        codes_[cp] = entry;
+    }
+    if (entry == no_cp932) {
+        out[0] = unknown;
+        return 1;
+    }
+    unsigned code = entry - 1u;
+    if (code <= 0xFF) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    out[0] = static_cast<char>(code >> 8);
+    out[1] = static_cast<char>(code & 0xFF);
+    return 2;
+}
+
+// UTF-8, the usual terminal, is read here as the C library's converter
+// reads it: overlong forms, surrogates and code points past U+10FFFF are
+// not UTF-8.  Gives the bytes made; a sequence cut by the end waits.
+std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t left, char* out)
+{
+    std::size_t made = 0;
+    std::size_t i = 0;
+    while (i < left) {
+        unsigned char b = in[i];
+        if (b < 0x80) {
+            out[made++] = static_cast<char>(b);
+            ++i;
             continue;
         }
-        unsigned code = entry - 1u;
-        if (code > 0xFF) out[made++] = static_cast<char>(code >> 8);
-        out[made++] = static_cast<char>(code & 0xFF);
+        std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        // The second byte's range, narrower after E0, ED, F0 and F4.
+        unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        std::size_t good = length > 0 ? 1 : 0;
+        while (good > 0 && good < length && i + good < left) {
+            unsigned char c = in[i + good];
+            if (good == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80) break;
+            ++good;
+        }
+        if (good < length || length == 0) {
+            // Not UTF-8, one "?" for the lead byte and the continuation bytes
+            // after it; unless the end cuts it, and the next read may bring more.
+            std::size_t skip = invalid_length(reinterpret_cast<const char*>(in + i), left - i);
+            if (i + skip == left && skip < length && left - i <= sizeof carry_) {
+                std::memcpy(carry_, in + i, left - i);
+                carry_size_ = left - i;
+                return made;
+            }
+            out[made++] = unknown;
+            i += skip;
+            continue;
+        }
+        std::uint32_t cp = length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u;
+        for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (in[i + k] & 0x3Fu);
+        made += put_code_point(cp, out + made);
+        i += length;
     }
     return made;
 }

@@ -1,8 +1,9 @@
 // The converted mode's input: what the terminal sends, in its codeset, made
 // into the CP932 stream the engine reads.  A sequence cut at the end of one
 // read waits for the next; a character CP932 lacks, or bytes that are not
-// the codeset's, become "?".  iconv decodes the codeset; each code point's
-// CP932 form is asked of iconv once and kept in a table.  U+FF5E and U+301C both become "～" (0x81 0x60).
+// the codeset's, become "?".  iconv decodes the codeset (UTF-8, the usual
+// one, is decoded here, as iconv does); each code point's CP932 form is
+// asked of iconv once and kept in a table.  U+FF5E and U+301C both become "～" (0x81 0x60).
 #pragma once
 
 #include <iconv.h>
@@ -32,6 +33,8 @@ public:
 
 private:
     std::size_t to_cp932(char* utf32, std::size_t size, char* out, std::size_t room);
+    std::size_t put_code_point(std::uint32_t cp, char* out);
+    std::size_t convert_utf8(const unsigned char* in, std::size_t size, char* out);
     std::size_t invalid_length(const char* bytes, std::size_t size) const;
 
     iconv_t decode_ = reinterpret_cast<iconv_t>(-1);  // terminal codeset to UTF-32
@@ -39,6 +42,7 @@ private:
     char carry_[16];                                  // a sequence cut by the end of a read
     std::size_t carry_size_ = 0;
     bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
+    bool decode_utf8_ = false;                        // UTF-8 decoded here, not by iconv
 
     // By code point: 0 for not yet asked, no_cp932 for none, else the CP932
     // code (the byte, or lead << 8 | trail) plus one.

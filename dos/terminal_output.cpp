@@ -108,7 +108,9 @@ void OutputConverter::convert(std::string_view cp932, ByteSink& sink)
             }
             replacement();
         }
-        if (sequence_size_ > 0 || is_special(c)) {
+        if (sequence_size_ == 0 && c == esc && whole_sequence(cp932.substr(i), i)) {
+            continue;
+        } else if (sequence_size_ > 0 || is_special(c)) {
             // A trail byte is never one of these, so they cannot split a character.
             control(c);
             ++i;
@@ -118,13 +120,37 @@ void OutputConverter::convert(std::string_view cp932, ByteSink& sink)
             ascii(cp932.data() + i, run - i);
             i = run;
         } else if (is_lead_byte(c)) {
-            lead_ = c;
-            ++i;
+            if (i + 1 < n && is_trail_byte(p[i + 1])) {
+                character(static_cast<unsigned>(c) << 8 | p[i + 1]);
+                i += 2;
+            } else {
+                lead_ = c;  // the trail decides, in this write or the next
+                ++i;
+            }
         } else {
             character(c);
             ++i;
         }
     }
+}
+
+// A sequence that stands whole at the start of `text`, as the engine writes
+// its colours: taken at once, and `at` moved past it.
+bool OutputConverter::whole_sequence(std::string_view text, std::size_t& at)
+{
+    if (text.size() < 3 || text[1] != '[') return false;
+    for (std::size_t i = 2; i < text.size() && i < sizeof sequence_; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E) return false;
+        if (c >= 0x40) {
+            std::memcpy(sequence_, text.data(), i + 1);
+            sequence_size_ = i + 1;
+            sequence_done();
+            at += i + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 void OutputConverter::control(unsigned char c)
@@ -158,8 +184,9 @@ void OutputConverter::sequence_done()
     std::string_view s(sequence_, sequence_size_);
     sequence_size_ = 0;
     if (no_colour_ && is_colour_sequence(s)) return;
-    for (const Translation& t : translations)
-        if (s == t.pc98) return ascii(t.vt.data(), t.vt.size());
+    if (s.size() >= 4 && (s[2] == '>' || s[2] == '2'))  // only these can be translated
+        for (const Translation& t : translations)
+            if (s == t.pc98) return ascii(t.vt.data(), t.vt.size());
     ascii(s.data(), s.size());
 }
 
@@ -171,10 +198,15 @@ void OutputConverter::make_room(std::size_t size, ByteSink& sink)
 }
 
 // Bytes below 0x80: as they are where ASCII passes, else each converted.
-void OutputConverter::ascii(const char* bytes, std::size_t size)
+inline void OutputConverter::ascii(const char* bytes, std::size_t size)
 {
     if (!ascii_passes_) {
         for (std::size_t i = 0; i < size; ++i) character(static_cast<unsigned char>(bytes[i]));
+        return;
+    }
+    if (out_size_ + size <= sizeof out_) {  // the usual case: it fits
+        std::memcpy(out_ + out_size_, bytes, size);
+        out_size_ += size;
         return;
     }
     while (size > 0) {
@@ -190,25 +222,29 @@ void OutputConverter::ascii(const char* bytes, std::size_t size)
 // One character, by its code (the byte, or lead << 8 | trail); iconv is
 // asked the first time only.  A lead byte and a trail that make no
 // character get one replacement.
-void OutputConverter::character(unsigned code)
+inline void OutputConverter::character(unsigned code)
 {
     Glyph& g = glyphs_[code];
-    if (g.size == 0) {
-        char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-        char* inp = code > 0xFF ? in : in + 1;
-        std::size_t inleft = code > 0xFF ? 2 : 1;
-        char* outp = g.bytes;
-        std::size_t room = sizeof g.bytes;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        bool ok = iconv(cd_, &inp, &inleft, &outp, &room) != static_cast<std::size_t>(-1) &&
-                  iconv(cd_, nullptr, nullptr, &outp, &room) != static_cast<std::size_t>(-1);  // a stateful codeset's reset
-        std::size_t size = sizeof g.bytes - room;
-        g.size = ok && size > 0 ? static_cast<std::uint8_t>(size) : not_cp932;
-    }
+    if (g.size == 0) learn(code);
     if (g.size == not_cp932) return replacement();
-    make_room(sizeof g.bytes, *sink_);
+    if (out_size_ + sizeof g.bytes > sizeof out_) make_room(sizeof g.bytes, *sink_);
     std::memcpy(out_ + out_size_, g.bytes, sizeof g.bytes);  // a fixed size copies fast
     out_size_ += g.size;
+}
+
+void OutputConverter::learn(unsigned code)
+{
+    Glyph& g = glyphs_[code];
+    char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    char* inp = code > 0xFF ? in : in + 1;
+    std::size_t inleft = code > 0xFF ? 2 : 1;
+    char* outp = g.bytes;
+    std::size_t room = sizeof g.bytes;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    bool ok = iconv(cd_, &inp, &inleft, &outp, &room) != static_cast<std::size_t>(-1) &&
+              iconv(cd_, nullptr, nullptr, &outp, &room) != static_cast<std::size_t>(-1);  // a stateful codeset's reset
+    std::size_t size = sizeof g.bytes - room;
+    g.size = ok && size > 0 ? static_cast<std::uint8_t>(size) : not_cp932;
 }
 
 void OutputConverter::flush(ByteSink& sink)

@@ -48,10 +48,12 @@ public:
     void finish(ByteSink& sink);
 
 private:
+    bool whole_sequence(std::string_view text, std::size_t& at);
     void control(unsigned char c);
     void sequence_done();
     void ascii(const char* bytes, std::size_t size);
     void character(unsigned code);
+    void learn(unsigned code);
     void replacement() { ascii(replacement_, replacement_size_); }
     void make_room(std::size_t size, ByteSink& sink);
 

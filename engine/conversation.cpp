@@ -69,6 +69,34 @@ private:
     bool full_ = false;
 };
 
+// A reply put together before it is written, so that it goes out as one
+// text; one longer than the buffer goes out in pieces, in order.
+class ReplyText {
+public:
+    explicit ReplyText(Host& host) : host_(host) {}
+
+    void add(std::string_view piece)
+    {
+        if (size_ + piece.size() > sizeof buffer_) {
+            write();
+            if (piece.size() > sizeof buffer_) return host_.write_text(piece);
+        }
+        std::memcpy(buffer_ + size_, piece.data(), piece.size());
+        size_ += piece.size();
+    }
+
+    void write()
+    {
+        if (size_ > 0) host_.write_text({buffer_, size_});
+        size_ = 0;
+    }
+
+private:
+    Host& host_;
+    char buffer_[2048];  // a body, five arguments of a whole line each, and the rest
+    std::size_t size_ = 0;
+};
+
 // The name: white space is skipped, line ends included; then one word is
 // taken, and the white-space byte that ends it stays unread.
 bool read_name(Host& host, char (&name)[name_size])
@@ -168,17 +196,20 @@ void render_reply(Host& host, const Reply& reply, std::string_view line, std::st
     for (int i = 0; i < reply.flood_count; ++i) host.write_text(reply.flood_text);
     if (reply.flood_count > 0) host.clear_screen();
 
-    host.write_text(colour_sequences[static_cast<std::size_t>(reply.colour)]);
+    // The reply goes out as one text: colour, body with its arguments, reset, ending.
+    ReplyText text(host);
+    text.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
     std::string_view body = reply.body;
     std::size_t arg = 0;
     for (std::size_t at; (at = body.find("%s")) != std::string_view::npos; body.remove_prefix(at + 2)) {
-        host.write_text(body.substr(0, at));
-        if (arg < reply.arg_count) host.write_text(reply.args[arg] == ReplyArg::Line ? line : name);
+        text.add(body.substr(0, at));
+        if (arg < reply.arg_count) text.add(reply.args[arg] == ReplyArg::Line ? line : name);
         ++arg;
     }
-    host.write_text(body);
-    host.write_text(reset_sequence);
-    host.write_text(reply.ending);
+    text.add(body);
+    text.add(reset_sequence);
+    text.add(reply.ending);
+    text.write();
 }
 
 int run_conversation(const PersonaScript& script, Host& host)

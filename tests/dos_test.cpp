@@ -2,6 +2,7 @@
 // the terminal's codeset, the converters in both directions, the clock.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,35 @@ TEST(InputConverter, WhatCp932LacksAndInvalidBytesBecomeQuestionMarks)
     EXPECT_EQ(convert_in({"は\xE3\x81"}), "は?"_s);      // cut off by the end of input
     EXPECT_EQ(convert_in({"\x80"}), "?");
     EXPECT_EQ(convert_in({"€"}), "?");
+}
+
+// UTF-8 is decoded by hand; iconv decodes it as well under another name
+// ("UTF-8//"), and both must give the same bytes for any input, in any pieces.
+TEST(InputConverter, Utf8IsDecodedAsIconvDecodesIt)
+{
+    std::mt19937 random(42);
+    const std::string samples[] = {"あ", "😀", "\xc0\xaf", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                   "\xf5", "\xe3\x81", "～〜", "a", "\n", "\x80", "\xf0\x9f", "ｷ"};
+    for (int round = 0; round < 400; ++round) {
+        std::string input;
+        for (int i = 0; i < 30; ++i) {
+            if (random() % 3 == 0)
+                input += static_cast<char>(random() % 256);
+            else
+                input += samples[random() % std::size(samples)];
+        }
+        // Ending on a whole line: at the very end iconv still waits on a
+        // byte that can never begin a character (0xF5 and up), and so gives
+        // one "?" for what this decoder counts as two.
+        input += '\n';
+        std::vector<std::string> pieces;
+        for (std::size_t at = 0; at < input.size();) {
+            std::size_t n = 1 + random() % 7;
+            pieces.push_back(input.substr(at, n));
+            at += n;
+        }
+        ASSERT_EQ(convert_in(pieces, "UTF-8"), convert_in(pieces, "UTF-8//")) << round << " " << ::testing::PrintToString(pieces);
+    }
 }
 
 // --- The clock ----------------------------------------------------------------
