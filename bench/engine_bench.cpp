@@ -17,7 +17,8 @@ using personas::adult::script;
 // same line, so that the start of the conversation does not count.
 void turns_of(benchmark::State& state, std::string_view line)
 {
-    std::string input = std::string("たろう\n"_sj);
+    constexpr std::string_view name_line = "たろう\n"_sj;
+    std::string input(name_line);
     const int turns = 1000;
     for (int i = 0; i < turns; ++i) input += std::string(line) + "\n";
     for (auto _ : state) {

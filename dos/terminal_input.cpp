@@ -102,7 +102,8 @@ std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, s
     std::size_t made = 0;
     for (std::size_t i = 0; i + 4 <= size && made + 2 <= room; i += 4) {
         const unsigned char* u = reinterpret_cast<const unsigned char*>(utf32 + i);
-        made += put_code_point(u[0] | u[1] << 8 | u[2] << 16 | static_cast<std::uint32_t>(u[3]) << 24, out + made);
+        std::uint32_t cp = u[0] | std::uint32_t{u[1]} << 8 | std::uint32_t{u[2]} << 16 | std::uint32_t{u[3]} << 24;
+        made += put_code_point(cp, out + made);
     }
     return made;
 }
