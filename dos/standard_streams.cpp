@@ -1,6 +1,5 @@
 #include "dos/standard_streams.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/system_io.hpp"
 #include "dos/terminal_input.hpp"
 #include "dos/terminal_output.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 
 class StandardOutput final : private ByteSink {
 public:
-    StandardOutput() : mode_(stream_mode()), terminal_(isatty(STDOUT_FILENO) == 1)
+    StandardOutput() : mode_(stream_mode()), terminal_(output_is_terminal())
     {
         if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
     }
@@ -74,7 +74,7 @@ private:
     {
         std::size_t done = 0;
         while (done < length_) {
-            ssize_t n = ::write(STDOUT_FILENO, block_ + done, length_ - done);
+            long n = system_write(block_ + done, length_ - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EPIPE) end_for_broken_pipe();
             if (n <= 0) break;
@@ -144,7 +144,7 @@ private:
         char* free = reinterpret_cast<char*>(bytes_) + length_;
         std::size_t room = sizeof bytes_ - length_;
         if (mode_ == Mode::raw) {
-            ssize_t n = read_some(free, room);
+            long n = read_some(free, room);
             if (n <= 0)
                 ended_ = true;
             else
@@ -153,7 +153,7 @@ private:
         }
         // The converter gives at most four bytes of CP932 for each byte it takes.
         char raw[sizeof bytes_ / 4];
-        ssize_t n = read_some(raw, std::min(sizeof raw, room / 4));
+        long n = read_some(raw, std::min(sizeof raw, room / 4));
         std::size_t made;
         if (n <= 0) {
             made = converter_.finish(free, room);
@@ -164,10 +164,10 @@ private:
         length_ += made;
     }
 
-    static ssize_t read_some(char* into, std::size_t room)
+    static long read_some(char* into, std::size_t room)
     {
         for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, into, room);
+            long n = system_read(into, room);
             if (n < 0 && errno == EINTR) continue;
             return n;
         }
