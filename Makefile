@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build run run-baby test test-sanitize fuzz install package clean
+.PHONY: all build run run-baby test test-sanitize fuzz web web-serve test-web install package clean
 
 all: build
 
@@ -54,6 +54,30 @@ fuzz:
 	  -max_len=65536 -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 \
 	  $(BUILD)-fuzz/corpus tests/fuzz/corpus
 
+# Both programs compiled to WebAssembly behind a terminal page: one folder
+# of static files, $(BUILD)-web/site.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
+SITE = $(BUILD)-web/site
+web:
+	@tools/ensure-deps web
+	cd web && npm ci --no-audit --no-fund --loglevel=error
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF >/dev/null
+	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)-web -j $(JOBS)
+	mkdir -p $(SITE)
+	cp web/index.html web/terminal.js web/style.css $(SITE)/
+	cp $(BUILD)-web/chatbot.js $(BUILD)-web/chatbot.wasm $(BUILD)-web/babybot.js $(BUILD)-web/babybot.wasm $(SITE)/
+	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(SITE)/
+	cp web/node_modules/encoding-japanese/encoding.min.js $(SITE)/
+	@echo "$(SITE): the page and everything it loads"
+
+web-serve: web
+	node web/serve.mjs $(SITE) 8000
+
+# The page in headless Chromium against the native programs.
+test-web: web build
+	@tools/ensure-deps test-web
+	node web/page_test.mjs $(SITE) $(BUILD)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -67,4 +91,4 @@ package:
 	@ls $(BUILD)-package/*.deb
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-package $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-package $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web

@@ -201,6 +201,12 @@ void put_char(char c) { standard_output().write({&c, 1}); }
 
 void flush_output() { standard_output().flush(); }
 
+void terminate_process(int status)
+{
+    flush_output();
+    system_exit(status);
+}
+
 int peek_input() { return standard_input().next(false); }
 
 int read_input() { return standard_input().next(true); }

@@ -30,6 +30,9 @@ void put_char(char c);
 // a console program's output has nowhere else to go.
 void flush_output();
 
+// Ends the process with `status` (function 4Ch), all output written first.
+[[noreturn]] void terminate_process(int status);
+
 // The next input byte (0 to 255) without taking it, or end_of_file.
 int peek_input();
 // The next input byte, taken, or end_of_file.

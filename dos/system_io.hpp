@@ -18,4 +18,7 @@ long system_write(const char* bytes, std::size_t size);
 // Whether standard output is a terminal, which gets every write at once.
 bool output_is_terminal();
 
+// Ends the process with `status` (function 4Ch).
+[[noreturn]] void system_exit(int status);
+
 }  // namespace dos

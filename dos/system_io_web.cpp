@@ -33,4 +33,8 @@ long system_write(const char* bytes, std::size_t size)
 
 bool output_is_terminal() { return true; }
 
+// The page learns of the end through the module's onExit, even while the
+// runtime is kept alive for a read that will never come.
+void system_exit(int status) { emscripten_force_exit(status); }
+
 }  // namespace dos

@@ -24,9 +24,8 @@ public:
 int talk(const engine::PersonaScript& script)
 {
     ConsoleHost host;
-    int status = engine::run_conversation(script, host);
-    dos::flush_output();  // the last reply and the bell are never lost
-    return status;
+    // The last reply and the bell are written out before the process ends.
+    dos::terminate_process(engine::run_conversation(script, host));
 }
 
 }  // namespace programs

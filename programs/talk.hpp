@@ -1,11 +1,11 @@
 // What both programs do: run one conversation of their script on the
-// console and give its exit status.
+// console and end the process with its exit status.
 #pragma once
 
 #include "engine/script.hpp"
 
 namespace programs {
 
-int talk(const engine::PersonaScript& script);
+[[noreturn]] int talk(const engine::PersonaScript& script);
 
 }  // namespace programs
