@@ -15,21 +15,11 @@ using personas::adult::script;
 using tests::converse;
 using tests::reply_to;
 
-// Expected replies in the standard shape: colour, body, reset, LF.
-std::string coloured(const char* sequence, std::string_view body) { return sequence + std::string(body) + "\x1b[m\n"; }
-std::string red(std::string_view body) { return coloured("\x1b[31m", body); }
-std::string yellow(std::string_view body) { return coloured("\x1b[33m", body); }
-std::string blue(std::string_view body) { return coloured("\x1b[34m", body); }
-std::string magenta(std::string_view body) { return coloured("\x1b[35m", body); }
-std::string cyan(std::string_view body) { return coloured("\x1b[36m", body); }
+using namespace tests;  // the expected replies: red("…"_s) and the rest
 
 const std::string greeting = cyan("★こんにちは。私は人工無脳「りぷ」ちゃん。"_s) + cyan("よろしくね。ところで君の名は？"_s) + "]] ";
 
-struct Case {
-    std::string line;
-    int draw;
-    std::string reply;
-};
+using Case = tests::ReplyCase;
 
 // clang-format off
 const Case rule_cases[] = {

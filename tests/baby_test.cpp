@@ -14,20 +14,11 @@ using personas::baby::script;
 using tests::converse;
 using tests::reply_to;
 
-std::string coloured(const char* sequence, const std::string& body) { return sequence + body + "\x1b[m\n"; }
-std::string red(const std::string& body) { return coloured("\x1b[31m", body); }
-std::string green(const std::string& body) { return coloured("\x1b[32m", body); }
-std::string yellow(const std::string& body) { return coloured("\x1b[33m", body); }
-std::string magenta(const std::string& body) { return coloured("\x1b[35m", body); }
-std::string cyan(const std::string& body) { return coloured("\x1b[36m", body); }
+using namespace tests;  // the expected replies: red("…"_s) and the rest
 
 const std::string greeting = cyan("ばぶー。（お名前は？）"_s) + "]] ";
 
-struct Case {
-    std::string line;
-    int draw;
-    std::string reply;
-};
+using Case = tests::ReplyCase;
 
 // clang-format off
 const Case cases[] = {

@@ -51,6 +51,18 @@ std::string as_cp932(const std::string& utf8)
     return out;
 }
 
+// Whether `child` ends within five seconds; it is killed if not.
+bool ended_in_time(pid_t child, int& status)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
 class BadInput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,13 +166,7 @@ TEST_F(BadInput, AReaderThatGoesAwayEndsTheProgram)
             ASSERT_GT(read(out[0], some, sizeof some), 0);
             close(out[0]);
             int status = 0;
-            pid_t done = 0;
-            for (int i = 0; i < 500 && done == 0; ++i) {
-                done = waitpid(child, &status, WNOHANG);
-                if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (done == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
-            EXPECT_NE(done, 0) << p.name << " went on writing to nobody";
+            EXPECT_TRUE(ended_in_time(child, status)) << p.name << " went on writing to nobody";
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << p.name << " " << status;
         }
     }
@@ -192,13 +198,7 @@ TEST_F(BadInput, StandardOutputOnAFullDisk)
                 _exit(127);
             }
             int status = 0;
-            pid_t done = 0;
-            for (int i = 0; i < 500 && done == 0; ++i) {
-                done = waitpid(child, &status, WNOHANG);
-                if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (done == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
-            EXPECT_NE(done, 0) << p.name << " hung";
+            EXPECT_TRUE(ended_in_time(child, status)) << p.name << " hung";
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << p.name << " " << locale << " " << status;
             close(file);
             unlink(path);

@@ -57,6 +57,26 @@ std::string reply_to(const engine::PersonaScript& script, std::string_view line,
 
 }  // namespace tests
 
+namespace tests {
+
+// A reply as the engine writes it in the standard shape: colour, body, reset, LF.
+inline std::string coloured(const char* sequence, std::string_view body) { return sequence + std::string(body) + "\x1b[m\n"; }
+inline std::string red(std::string_view body) { return coloured("\x1b[31m", body); }
+inline std::string green(std::string_view body) { return coloured("\x1b[32m", body); }
+inline std::string yellow(std::string_view body) { return coloured("\x1b[33m", body); }
+inline std::string blue(std::string_view body) { return coloured("\x1b[34m", body); }
+inline std::string magenta(std::string_view body) { return coloured("\x1b[35m", body); }
+inline std::string cyan(std::string_view body) { return coloured("\x1b[36m", body); }
+
+// One line typed, the draw of its turn, and the reply it gets.
+struct ReplyCase {
+    std::string line;
+    int draw;
+    std::string reply;
+};
+
+}  // namespace tests
+
 // "たろう"_s: the CP932 bytes of a text, as a string the tests can add to.
 template <cp932::Utf8 S>
 std::string operator""_s()
