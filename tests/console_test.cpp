@@ -11,32 +11,12 @@
 
 #include "console/console.hpp"
 #include "dos/standard_streams.hpp"
+#include "standard_output_capture.hpp"
 
 namespace {
 
 // Raw mode, chosen before the streams are first used.
 const bool raw_mode = [] { return setenv("LC_ALL", "ja_JP.SJIS", 1) == 0; }();
-
-// What `operation` writes to standard output.
-std::string written_by(const std::function<void()>& operation)
-{
-    std::fflush(stdout);
-    char path[] = "/tmp/console-test-XXXXXX";
-    int file = mkstemp(path);
-    int saved = dup(STDOUT_FILENO);
-    dup2(file, STDOUT_FILENO);
-    operation();
-    dos::flush_output();
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string bytes;
-    char buffer[4096];
-    lseek(file, 0, SEEK_SET);
-    for (ssize_t n; (n = read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-    close(file);
-    unlink(path);
-    return bytes;
-}
 
 struct Case {
     const char* what;
@@ -84,16 +64,16 @@ TEST(Console, EveryOperationWritesItsBytes)
         {"in call order", [] { set_colour(5), move_cursor(1, 2), ring_bell(), dos::write_text("x\n"); },
          "\x1b[36m\x1b[02;01H\x07x\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(written_by(c.operation), c.bytes) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(tests::written_by(c.operation), c.bytes) << c.what;
 }
 
 TEST(Console, AnAcceptedTimeMakesTheClockRunOnFromIt)
 {
-    written_by([] { console::set_time(0, 0, 0); });
+    tests::written_by([] { console::set_time(0, 0, 0); });
     int hour, minute, second;
     console::get_time(hour, minute, second);
     EXPECT_EQ(hour * 3600 + minute * 60 + second, 0);
-    written_by([] { console::set_time(25, 0, 0); });  // rejected: the clock keeps its time
+    tests::written_by([] { console::set_time(25, 0, 0); });  // rejected: the clock keeps its time
     console::get_time(hour, minute, second);
     EXPECT_EQ(hour, 0);
 }
@@ -107,11 +87,11 @@ TEST(Console, QueryCursorReadsTheEightByteReport)
     dup2(p[0], STDIN_FILENO);
     ASSERT_EQ(write(p[1], "\x1b[12;40R\x1b[ 7;-3R", 16), 16);
     int column = -1, row = -1;
-    std::string asked = written_by([&] { console::query_cursor(column, row); });
+    std::string asked = tests::written_by([&] { console::query_cursor(column, row); });
     EXPECT_EQ(asked, "\x1b[6n");
     EXPECT_EQ(column, 40);
     EXPECT_EQ(row, 12);
-    written_by([&] { console::query_cursor(column, row); });
+    tests::written_by([&] { console::query_cursor(column, row); });
     EXPECT_EQ(column, -3);
     EXPECT_EQ(row, 7);
     // Nothing waiting: poll_key gives 0 at once; a waiting byte comes out.

@@ -142,7 +142,7 @@ TEST_F(Programs, DrivenLineByLineTheyNeverStall)
     std::vector<std::string> utf8_lines = {"たろう", "はい", "", "すきだよ", "q", "n", "そう", "Q", "y"};
     for (const Program* p : {&chatbot, &babybot}) {
         for (bool terminal : {false, true}) {
-            for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
+            for (const char* locale : {"ja_JP.SJIS", "C.UTF-8", "C"}) {
                 Launch l = launch(*p, 12, 34, locale);
                 l.terminal = terminal;
                 bool raw = std::string(locale) == "ja_JP.SJIS";
@@ -152,7 +152,8 @@ TEST_F(Programs, DrivenLineByLineTheyNeverStall)
                 std::string input;
                 for (const auto& line : cp932_lines) input += line + "\n";
                 std::string want = tests::converse(*p->script, input, 12, 34).output;
-                EXPECT_EQ(run.output, raw ? tests::raw_stream(want) : tests::converted_stream(want)) << p->name << " " << terminal;
+                EXPECT_EQ(run.output, raw ? tests::raw_stream(want) : tests::converted_stream(want))
+                    << p->name << " terminal " << terminal << " " << locale;
             }
         }
     }
