@@ -41,10 +41,13 @@ bool InputConverter::open(const TerminalSettings& settings)
     // under its plain names it is decoded here.
     utf8_ = strncasecmp(settings.codeset, "UTF-8", 5) == 0 || strncasecmp(settings.codeset, "UTF8", 4) == 0;
     decode_utf8_ = strcasecmp(settings.codeset, "UTF-8") == 0 || strcasecmp(settings.codeset, "UTF8") == 0;
-    decode_ = iconv_open("UTF-32LE", settings.codeset);
-    encode_ = iconv_open("CP932", "UTF-32LE");
+    // Both give code points as four bytes, little end first.  UTF-32 refuses
+    // what lies past U+10FFFF, as UTF-8 does; UCS-4 is the C library's own,
+    // with no converter module to load, for the code points made here.
+    decode_ = decode_utf8_ ? no_converter : iconv_open("UTF-32LE", settings.codeset);
+    encode_ = iconv_open("CP932", "UCS-4LE");
     codes_ = static_cast<std::uint16_t*>(std::calloc(0x10000, sizeof *codes_));
-    return decode_ != no_converter && encode_ != no_converter && codes_;
+    return (decode_utf8_ || decode_ != no_converter) && encode_ != no_converter && codes_;
 }
 
 std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size_t room)

@@ -96,40 +96,45 @@ void OutputConverter::convert(std::string_view cp932, ByteSink& sink)
     sink_ = &sink;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(cp932.data());
     const std::size_t n = cp932.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        if (lead_) {  // a trail byte, or a lone lead byte before this one
-            unsigned char lead = lead_;
-            lead_ = 0;
-            if (is_trail_byte(c)) {
-                character(static_cast<unsigned>(lead) << 8 | c);
-                ++i;
-                continue;
-            }
+    std::size_t i = 0;
+    // What the last write left unfinished: a lead byte, or a sequence.
+    if (lead_ && i < n) {
+        unsigned char lead = lead_;
+        lead_ = 0;
+        if (is_trail_byte(p[i]))
+            character(static_cast<unsigned>(lead) << 8 | p[i++]);
+        else
             replacement();
-        }
-        if (sequence_size_ == 0 && c == esc && whole_sequence(cp932.substr(i), i)) {
-            continue;
-        } else if (sequence_size_ > 0 || is_special(c)) {
-            // A trail byte is never one of these, so they cannot split a character.
-            control(c);
-            ++i;
-        } else if (c < 0x80 && ascii_passes_) {
+    }
+    while (sequence_size_ > 0 && i < n) control(p[i++]);
+
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            if (!is_lead_byte(c)) {
+                character(c);  // half-width katakana, or no CP932
+                ++i;
+            } else if (i + 1 == n) {
+                lead_ = c;  // its trail comes with the next write, or never
+                ++i;
+            } else if (is_trail_byte(p[i + 1])) {
+                character(static_cast<unsigned>(c) << 8 | p[i + 1]);
+                i += 2;
+            } else {
+                replacement();  // a lead byte without a trail
+                ++i;
+            }
+        } else if (!is_special(c)) {
             std::size_t run = i + 1;
             while (run < n && p[run] < 0x80 && !is_special(p[run])) ++run;
             ascii(cp932.data() + i, run - i);
             i = run;
-        } else if (is_lead_byte(c)) {
-            if (i + 1 < n && is_trail_byte(p[i + 1])) {
-                character(static_cast<unsigned>(c) << 8 | p[i + 1]);
-                i += 2;
-            } else {
-                lead_ = c;  // the trail decides, in this write or the next
-                ++i;
-            }
+        } else if (c == esc && whole_sequence(cp932.substr(i), i)) {
+            // taken whole
         } else {
-            character(c);
-            ++i;
+            // A trail byte is never one of these, so they cannot split a character.
+            control(p[i++]);
+            while (sequence_size_ > 0 && i < n) control(p[i++]);
         }
     }
 }
