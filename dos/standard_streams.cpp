@@ -111,26 +111,28 @@ public:
     StandardInput() : mode_(stream_mode())
     {
         if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+        cursor.next = cursor.end = bytes_;
     }
 
     int next(bool take)
     {
         if (!have(1)) return end_of_file;
-        unsigned char c = bytes_[position_];
-        if (c == '\r' && have(2) && bytes_[position_ + 1] == '\n') c = bytes_[++position_];
-        if (take) ++position_;
+        unsigned char c = *cursor.next;
+        if (c == '\r' && have(2) && cursor.next[1] == '\n') c = *++cursor.next;
+        if (take) ++cursor.next;
         return c;
     }
 
 private:
     // At least n bytes unread, reading more as needed; false at end of input.
-    bool have(std::size_t n)
+    bool have(std::ptrdiff_t n)
     {
-        while (length_ - position_ < n) {
+        while (cursor.end - cursor.next < n) {
             if (ended_) return false;
-            std::memmove(bytes_, bytes_ + position_, length_ - position_);
-            length_ -= position_;
-            position_ = 0;
+            std::size_t unread = static_cast<std::size_t>(cursor.end - cursor.next);
+            std::memmove(bytes_, cursor.next, unread);
+            cursor.next = bytes_;
+            cursor.end = bytes_ + unread;
             fill();
         }
         return true;
@@ -141,27 +143,27 @@ private:
     void fill()
     {
         standard_output().flush();
-        char* free = reinterpret_cast<char*>(bytes_) + length_;
-        std::size_t room = sizeof bytes_ - length_;
+        char* free = reinterpret_cast<char*>(const_cast<unsigned char*>(cursor.end));
+        std::size_t room = sizeof bytes_ - static_cast<std::size_t>(cursor.end - bytes_);
+        std::size_t made = 0;
         if (mode_ == Mode::raw) {
             long n = read_some(free, room);
             if (n <= 0)
                 ended_ = true;
             else
-                length_ += static_cast<std::size_t>(n);
-            return;
-        }
-        // The converter gives at most four bytes of CP932 for each byte it takes.
-        char raw[sizeof bytes_ / 4];
-        long n = read_some(raw, std::min(sizeof raw, room / 4));
-        std::size_t made;
-        if (n <= 0) {
-            made = converter_.finish(free, room);
-            ended_ = true;
+                made = static_cast<std::size_t>(n);
         } else {
-            made = converter_.convert({raw, static_cast<std::size_t>(n)}, free, room);
+            // The converter gives at most four bytes of CP932 for each byte it takes.
+            char raw[sizeof bytes_ / 4];
+            long n = read_some(raw, std::min(sizeof raw, room / 4));
+            if (n <= 0) {
+                made = converter_.finish(free, room);
+                ended_ = true;
+            } else {
+                made = converter_.convert({raw, static_cast<std::size_t>(n)}, free, room);
+            }
         }
-        length_ += made;
+        cursor.end += made;
     }
 
     static long read_some(char* into, std::size_t room)
@@ -173,11 +175,10 @@ private:
         }
     }
 
+    InputCursor& cursor = input_cursor;  // what is unread: bytes_ from next to end
     Mode mode_;
     InputConverter converter_;
     unsigned char bytes_[8192];
-    std::size_t position_ = 0;
-    std::size_t length_ = 0;
     bool ended_ = false;
 };
 
@@ -207,8 +208,8 @@ void terminate_process(int status)
     system_exit(status);
 }
 
-int peek_input() { return standard_input().next(false); }
+InputCursor input_cursor;
 
-int read_input() { return standard_input().next(true); }
+int next_input(bool take) { return standard_input().next(take); }
 
 }  // namespace dos

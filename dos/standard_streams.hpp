@@ -33,9 +33,28 @@ void flush_output();
 // Ends the process with `status` (function 4Ch), all output written first.
 [[noreturn]] void terminate_process(int status);
 
-// The next input byte (0 to 255) without taking it, or end_of_file.
-int peek_input();
+// What the input stream holds unread; the rest of its state is inside.
+struct InputCursor {
+    const unsigned char* next = nullptr;
+    const unsigned char* end = nullptr;
+};
+extern InputCursor input_cursor;
+// The next byte, read from the system as needed, a CR before an LF dropped.
+int next_input(bool take);
+
+// The next input byte (0 to 255) without taking it, or end_of_file.  Most
+// bytes are already there, and are not a CR: they are taken at once.
+inline int peek_input()
+{
+    const InputCursor& c = input_cursor;
+    return c.next != c.end && *c.next != '\r' ? *c.next : next_input(false);
+}
+
 // The next input byte, taken, or end_of_file.
-int read_input();
+inline int read_input()
+{
+    InputCursor& c = input_cursor;
+    return c.next != c.end && *c.next != '\r' ? *c.next++ : next_input(true);
+}
 
 }  // namespace dos

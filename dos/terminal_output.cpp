@@ -129,6 +129,12 @@ void OutputConverter::convert(std::string_view cp932, ByteSink& sink)
             while (run < n && p[run] < 0x80 && !is_special(p[run])) ++run;
             ascii(cp932.data() + i, run - i);
             i = run;
+        } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' &&
+                   (p[i + 2] == 'm' || (i + 4 < n && p[i + 2] == '3' && p[i + 4] == 'm'))) {
+            // A colour or the reset, as every reply has them: as it is.
+            std::size_t size = p[i + 2] == 'm' ? 3 : 5;
+            ascii(cp932.data() + i, size);
+            i += size;
         } else if (c == esc && whole_sequence(cp932.substr(i), i)) {
             // taken whole
         } else {
