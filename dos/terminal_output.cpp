@@ -215,6 +215,12 @@ inline void OutputConverter::ascii(const char* bytes, std::size_t size)
         for (std::size_t i = 0; i < size; ++i) character(static_cast<unsigned char>(bytes[i]));
         return;
     }
+    put_bytes(bytes, size);
+}
+
+// Bytes already in the terminal's codeset.
+inline void OutputConverter::put_bytes(const char* bytes, std::size_t size)
+{
     if (out_size_ + size <= sizeof out_) {  // the usual case: it fits
         std::memcpy(out_ + out_size_, bytes, size);
         out_size_ += size;

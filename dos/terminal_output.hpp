@@ -52,9 +52,10 @@ private:
     void control(unsigned char c);
     void sequence_done();
     void ascii(const char* bytes, std::size_t size);
+    void put_bytes(const char* bytes, std::size_t size);
     void character(unsigned code);
     void learn(unsigned code);
-    void replacement() { ascii(replacement_, replacement_size_); }
+    void replacement() { put_bytes(replacement_, replacement_size_); }
     void make_room(std::size_t size, ByteSink& sink);
 
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);

@@ -105,6 +105,9 @@ TEST(OutputConverter, BytesThatAreNotCp932BecomeTheReplacement)
     EXPECT_EQ(convert_out({"\xFF"}), "\xEF\xBF\xBD");
     EXPECT_EQ(convert_out({"\x85\x40z"}), "\xEF\xBF\xBDz");     // an unassigned pair: one replacement
     EXPECT_EQ(convert_out({"a\x81"}, false, "ISO-8859-1"), "a?");  // no U+FFFD there
+    // A codeset in which ASCII is not itself: text, controls and the replacement alike.
+    EXPECT_EQ(convert_out({"a\x1b[2J\x80"}, false, "UTF-16LE"),
+              std::string("a\0\x1b\0[\0" "2\0J\0\x1b\0[\0H\0\xFD\xFF", 18));
 }
 
 TEST(OutputConverter, ThePc98ControlsGetTheirVtMeaning)
