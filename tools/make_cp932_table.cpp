@@ -31,7 +31,7 @@ int main()
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &inp, &inleft, &outp, &outleft) == static_cast<std::size_t>(-1)) continue;
         std::size_t n = sizeof out - outleft;
-        unsigned code = n == 1 ? out[0] : n == 2 ? (out[0] << 8 | out[1]) : 0;
+        unsigned code = n == 1 ? out[0] : n == 2 ? (unsigned{out[0]} << 8 | out[1]) : 0u;
         if (code == 0) continue;
         std::printf("{0x%04X,0x%04X},", cp, code);
         if (++column == 6) {
