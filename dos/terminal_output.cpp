@@ -201,10 +201,10 @@ void OutputConverter::sequence_done()
     ascii(s.data(), s.size());
 }
 
-void OutputConverter::make_room(std::size_t size, ByteSink& sink)
+void OutputConverter::make_room(std::size_t size)
 {
     if (out_size_ + size <= sizeof out_) return;
-    sink.put({out_, out_size_});
+    sink_->put({out_, out_size_});
     out_size_ = 0;
 }
 
@@ -227,7 +227,7 @@ inline void OutputConverter::put_bytes(const char* bytes, std::size_t size)
         return;
     }
     while (size > 0) {
-        make_room(1, *sink_);
+        make_room(1);
         std::size_t n = std::min(size, sizeof out_ - out_size_);
         std::memcpy(out_ + out_size_, bytes, n);
         out_size_ += n;
@@ -244,7 +244,7 @@ inline void OutputConverter::character(unsigned code)
     Glyph& g = glyphs_[code];
     if (g.size == 0) learn(code);
     if (g.size == not_cp932) return replacement();
-    if (out_size_ + sizeof g.bytes > sizeof out_) make_room(sizeof g.bytes, *sink_);
+    if (out_size_ + sizeof g.bytes > sizeof out_) make_room(sizeof g.bytes);
     std::memcpy(out_ + out_size_, g.bytes, sizeof g.bytes);  // a fixed size copies fast
     out_size_ += g.size;
 }

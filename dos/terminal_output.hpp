@@ -56,7 +56,7 @@ private:
     void character(unsigned code);
     void learn(unsigned code);
     void replacement() { put_bytes(replacement_, replacement_size_); }
-    void make_room(std::size_t size, ByteSink& sink);
+    void make_room(std::size_t size);
 
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
     bool no_colour_ = false;

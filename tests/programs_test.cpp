@@ -220,7 +220,6 @@ TEST_F(Programs, ConvertedInputGetsTheReplyOfItsCp932Form)
             std::string lines_cp932 = "たろう\n"_s + c.cp932 + "\n" + c.cp932 + "\nq\n" + c.cp932 + "\n";
             tests::Outcome want = tests::converse(*p->script, lines_cp932, 12, 34);
             Result run = tests::run_with_input(launch(*p, 12, 34, "C.UTF-8"), lines_utf8);
-            std::string expected = tests::recode(want.output, "CP932", "UTF-8");
             EXPECT_EQ(run.output, tests::converted_stream(want.output)) << p->name << " " << c.utf8;
         }
     }
