@@ -16,11 +16,15 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@$(BUILD)/chatbot
+# A conversation ends with status 1 on both ways out; that is no failure
+# of make's.  Only the program is built, not the tests.
+run: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target chatbot
+	@$(BUILD)/chatbot || [ $$? -eq 1 ]
 
-run-baby: build
-	@$(BUILD)/babybot
+run-baby: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target babybot
+	@$(BUILD)/babybot || [ $$? -eq 1 ]
 
 test:
 	@tools/ensure-deps test
