@@ -13,6 +13,7 @@ namespace console {
 namespace {
 
 constexpr char bell = 0x07;
+constexpr int report_wait_ms = 2000;        // how long a cursor report may take to arrive, byte by byte
 constexpr char carriage_return = 0x0D;
 constexpr char cursor_right = 0x0C;         // PC-9801: one column right
 constexpr char home = 0x1E;                 // PC-9801: cursor to the top left corner
@@ -110,9 +111,14 @@ void move_cursor(int column, int row)
 void query_cursor(int& column, int& row)
 {
     dos::write_text(report_cursor);
-    // ESC "[" r r ";" c c "R": the row at 2, the column at 5.
-    char report[8];
-    for (char& b : report) b = static_cast<char>(dos::read_key());
+    // ESC "[" r r ";" c c "R": the row at 2, the column at 5.  A console
+    // that does not answer in time leaves the rest of the report zero.
+    char report[8] = {};
+    for (char& b : report) {
+        int key = dos::read_key_within(report_wait_ms);
+        if (key < 0) break;
+        b = static_cast<char>(key);
+    }
     report[4] = '\0';
     report[7] = '\0';
     row = read_number(report + 2);

@@ -31,7 +31,9 @@ void clear_screen();
 void move_to_column(int count);
 // ESC "[" row ";" column "H", two digits each; column 0-80, row 0-25, else nothing.
 void move_cursor(int column, int row);
-// Asks the console (ESC "[6n") and reads its 8-byte report from the keyboard.
+// Asks the console (ESC "[6n") and reads its 8-byte report from the
+// keyboard.  A console that sends nothing for two seconds gives column 0 and
+// row 0, a place no screen has (both count from 1).
 void query_cursor(int& column, int& row);
 // PC-9801 colour code (bit 0 blue, bit 1 red, bit 2 green); 7 is the default
 // attributes; anything outside 0-7 writes nothing.

@@ -1,89 +1,66 @@
 #include "dos/keyboard.hpp"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "dos/standard_streams.hpp"
+#include "dos/system_io.hpp"
+#include "dos/terminal_input.hpp"
+#include "dos/terminal_settings.hpp"
 
 namespace dos {
 
 namespace {
 
-// Non-canonical, no-echo input for one read; the terminal's own settings
-// come back on every way out of the scope.
-class RawKeyboard {
-public:
-    explicit RawKeyboard(bool wait)
-    {
-        if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-        active_ = true;
-        termios raw = saved_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = wait ? 1 : 0;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    ~RawKeyboard()
-    {
-        if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-    }
-    RawKeyboard(const RawKeyboard&) = delete;
-    RawKeyboard& operator=(const RawKeyboard&) = delete;
+constexpr int wait_forever = -1;
+constexpr int sequence_gap_ms = 100;  // a report's or a character's bytes come in one burst
 
-private:
-    termios saved_{};
-    bool active_ = false;
-};
-
-// Bytes already read from the keyboard and not yet given out: the rest of
-// a rewritten cursor report.
-struct KeyQueue {
-    std::uint8_t bytes[16];
+// The keyboard's own state: bytes already read and not yet given out (the
+// rest of a character or of a rewritten cursor report), and the converted
+// mode's decoder.
+struct Keyboard {
+    std::uint8_t queue[16];
     int head = 0;
     int size = 0;
+    InputConverter converter;
+    bool converter_open = false;
 
     void push(std::uint8_t b)
     {
-        if (size < static_cast<int>(sizeof bytes)) bytes[static_cast<std::size_t>(head + size++) % sizeof bytes] = b;
+        if (size < static_cast<int>(sizeof queue)) queue[static_cast<std::size_t>(head + size++) % sizeof queue] = b;
     }
     std::uint8_t pop()
     {
-        std::uint8_t b = bytes[head];
-        head = (head + 1) % static_cast<int>(sizeof bytes);
+        std::uint8_t b = queue[head];
+        head = (head + 1) % static_cast<int>(sizeof queue);
         --size;
         return b;
     }
 };
 
-KeyQueue queue;
-
-constexpr int wait_forever = -1;
-constexpr int report_gap_ms = 100;  // a report's bytes come in one burst
+Keyboard& keyboard()
+{
+    static Keyboard k;
+    return k;
+}
 
 // One byte from standard input, waiting for it at most `timeout_ms`; -1 for none.
 int take_byte(int timeout_ms)
 {
-    RawKeyboard keyboard(timeout_ms == wait_forever);
-    if (timeout_ms != wait_forever) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return -1;
-    }
-    unsigned char b;
+    take_keys();
+    if (timeout_ms != wait_forever && !wait_for_input(timeout_ms)) return -1;
+    char b;
     for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, &b, 1);
+        long n = system_read(&b, 1);
         if (n < 0 && errno == EINTR) continue;
-        return n == 1 ? b : -1;
+        return n == 1 ? static_cast<unsigned char>(b) : -1;
     }
 }
 
 void push_field(int value)
 {
     if (value > 99) value = 99;
-    queue.push(static_cast<std::uint8_t>('0' + value / 10));
-    queue.push(static_cast<std::uint8_t>('0' + value % 10));
+    keyboard().push(static_cast<std::uint8_t>('0' + value / 10));
+    keyboard().push(static_cast<std::uint8_t>('0' + value % 10));
 }
 
 // After an ESC from a VT terminal: a cursor report is queued in the
@@ -97,7 +74,7 @@ void take_escape()
     int field = 0;
     bool report = false;
     for (;;) {
-        int b = take_byte(report_gap_ms);
+        int b = take_byte(sequence_gap_ms);
         if (b < 0) break;
         seen[count++] = static_cast<std::uint8_t>(b);
         if (count == 1) {
@@ -113,27 +90,51 @@ void take_escape()
         }
         if (count == static_cast<int>(sizeof seen)) break;
     }
-    queue.push(0x1B);
+    Keyboard& k = keyboard();
+    k.push(0x1B);
     if (report) {
-        queue.push('[');
+        k.push('[');
         push_field(fields[0]);
-        queue.push(';');
+        k.push(';');
         push_field(fields[1]);
-        queue.push('R');
+        k.push('R');
         return;
     }
-    for (int i = 0; i < count; ++i) queue.push(seen[i]);
+    for (int i = 0; i < count; ++i) k.push(seen[i]);
 }
 
-int next_key(bool wait)
+// A character in the terminal's codeset, from its first byte: its CP932
+// bytes queued, "?" for what CP932 lacks or a sequence that stops short.
+void take_character(int first)
 {
-    if (queue.size > 0) return queue.pop();
-    int b = take_byte(wait ? wait_forever : 0);
-    if (b == 0x1B && stream_mode() == Mode::converted) {
-        take_escape();
-        return queue.pop();
+    Keyboard& k = keyboard();
+    if (!k.converter_open) k.converter_open = k.converter.open(terminal_settings_from_environment());
+    char cp932[8];
+    char in = static_cast<char>(first);
+    std::size_t made = k.converter.convert({&in, 1}, cp932, sizeof cp932);
+    for (int more = 0; made == 0 && more < 6; ++more) {
+        int b = take_byte(sequence_gap_ms);
+        if (b < 0) break;
+        in = static_cast<char>(b);
+        made = k.converter.convert({&in, 1}, cp932, sizeof cp932);
     }
-    return b;
+    if (made == 0) made = k.converter.finish(cp932, sizeof cp932);
+    for (std::size_t i = 0; i < made; ++i) k.push(static_cast<std::uint8_t>(cp932[i]));
+}
+
+int next_key(int timeout_ms)
+{
+    Keyboard& k = keyboard();
+    if (k.size > 0) return k.pop();
+    int b = take_byte(timeout_ms);
+    if (b < 0 || stream_mode() == Mode::raw) return b;
+    if (b == 0x1B)
+        take_escape();
+    else if (b >= 0x80)
+        take_character(b);
+    else
+        return b;
+    return k.size > 0 ? k.pop() : -1;
 }
 
 }  // namespace
@@ -141,14 +142,20 @@ int next_key(bool wait)
 std::uint8_t read_key()
 {
     flush_output();
-    int b = next_key(true);
+    int b = next_key(wait_forever);
     return b < 0 ? 0 : static_cast<std::uint8_t>(b);
+}
+
+int read_key_within(int timeout_ms)
+{
+    flush_output();
+    return next_key(timeout_ms);
 }
 
 std::uint8_t direct_input()
 {
     flush_output();
-    int b = next_key(false);
+    int b = next_key(0);
     return b < 0 ? 0 : static_cast<std::uint8_t>(b);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/line_editor.hpp"
 #include "dos/system_io.hpp"
 #include "dos/terminal_input.hpp"
 #include "dos/terminal_output.hpp"
@@ -20,13 +21,15 @@ namespace {
 
 class StandardOutput final : private ByteSink {
 public:
-    StandardOutput() : mode_(stream_mode()), terminal_(output_is_terminal())
+    StandardOutput()
+        : mode_(stream_mode()), terminal_(output_is_terminal()), track_row_(terminal_is_interactive())
     {
         if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
     }
 
     void write(std::string_view text)
     {
+        if (track_row_) note_row(text);
         if (mode_ == Mode::raw) {
             write_raw(text);
         } else {
@@ -42,7 +45,29 @@ public:
         hand_over();
     }
 
+    // What the screen's current row holds before the cursor, as written
+    // (its last bytes, when there were more), for the line input.
+    std::string_view row() const { return {row_, row_size_}; }
+
 private:
+    // Keeps the text after the last line end or carriage return.
+    void note_row(std::string_view text)
+    {
+        std::size_t end = text.find_last_of("\r\n");
+        if (end != std::string_view::npos) {
+            row_size_ = 0;
+            text.remove_prefix(end + 1);
+        }
+        if (text.size() >= sizeof row_) text.remove_prefix(text.size() - sizeof row_);
+        if (row_size_ + text.size() > sizeof row_) {
+            std::size_t drop = row_size_ + text.size() - sizeof row_;
+            std::memmove(row_, row_ + drop, row_size_ - drop);
+            row_size_ -= drop;
+        }
+        std::memcpy(row_ + row_size_, text.data(), text.size());
+        row_size_ += text.size();
+    }
+
     // Text mode: LF becomes CR LF.
     void write_raw(std::string_view text)
     {
@@ -85,6 +110,7 @@ private:
 
     [[noreturn]] static void end_for_broken_pipe()
     {
+        give_back_terminal();
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
         std::_Exit(128 + SIGPIPE);
@@ -92,9 +118,12 @@ private:
 
     Mode mode_;
     bool terminal_;
+    bool track_row_;  // the line input needs the row the prompt is on
     OutputConverter converter_;
     char block_[16384];
     std::size_t length_ = 0;
+    char row_[256];
+    std::size_t row_size_ = 0;
 };
 
 StandardOutput& standard_output()
@@ -108,7 +137,7 @@ StandardOutput& standard_output()
 
 class StandardInput {
 public:
-    StandardInput() : mode_(stream_mode())
+    StandardInput() : mode_(stream_mode()), line_input_(terminal_is_interactive())
     {
         if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
         cursor.next = cursor.end = bytes_;
@@ -146,7 +175,10 @@ private:
         char* free = reinterpret_cast<char*>(const_cast<unsigned char*>(cursor.end));
         std::size_t room = sizeof bytes_ - static_cast<std::size_t>(cursor.end - bytes_);
         std::size_t made = 0;
-        if (mode_ == Mode::raw) {
+        if (line_input_) {
+            made = read_edited_line(free, room);
+            if (made == 0) ended_ = true;
+        } else if (mode_ == Mode::raw) {
             long n = read_some(free, room);
             if (n <= 0)
                 ended_ = true;
@@ -166,6 +198,80 @@ private:
         cursor.end += made;
     }
 
+    // The console's line input: keys are read and edited until Enter, and
+    // the line and its LF are made; 0 at the end of input.
+    std::size_t read_edited_line(char* out, std::size_t room)
+    {
+        take_keys();
+        StandardOutput& output = standard_output();
+        std::string_view row = output.row();
+        std::memcpy(lead_, row.data(), row.size());
+        lead_size_ = row.size();
+        const int lead_width = width_of({lead_, lead_size_});
+        editor_.begin(lead_width, terminal_columns());
+        Echo& echo = echo_;
+        echo.clear();
+        for (;;) {
+            while (key_next_ < key_end_) {
+                LineEditor::Outcome outcome = editor_.key(keys_[key_next_++], echo);
+                if (outcome == LineEditor::Outcome::editing) {
+                    if (!echo.has_room_for_a_key()) show(echo);
+                    continue;
+                }
+                show(echo);
+                if (outcome == LineEditor::Outcome::end_of_input) return 0;
+                std::string_view line = editor_.line();
+                std::size_t n = std::min(line.size(), room - 1);
+                std::memcpy(out, line.data(), n);
+                out[n] = '\n';
+                return n + 1;
+            }
+            show(echo);
+            output.flush();
+            char raw[sizeof keys_ / 4];
+            long n = system_read(raw, sizeof raw);
+            if (n < 0 && errno == EINTR) {
+                if (resumed_since_asked()) editor_.draw_again({lead_, lead_size_}, lead_width, echo);
+                continue;
+            }
+            if (n <= 0) return 0;  // the terminal has gone
+            key_next_ = 0;
+            if (mode_ == Mode::raw) {
+                std::memcpy(keys_, raw, static_cast<std::size_t>(n));
+                key_end_ = static_cast<std::size_t>(n);
+            } else {
+                key_end_ = converter_.convert({raw, static_cast<std::size_t>(n)}, reinterpret_cast<char*>(keys_),
+                                              sizeof keys_);
+            }
+        }
+    }
+
+    static void show(Echo& echo)
+    {
+        if (echo.size > 0) write_text(echo.text());
+        echo.clear();
+    }
+
+    // The columns a text takes on the screen: a byte each, but for escape
+    // sequences and control bytes, which take none.
+    static int width_of(std::string_view text)
+    {
+        int width = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+                for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E); ++i) {}
+            } else if (c == 0x1B) {
+                ++i;
+            } else if (c == 0x0C) {  // the PC-9801's cursor right
+                ++width;
+            } else if (c >= 0x20 && c != 0x7F) {
+                ++width;
+            }
+        }
+        return width;
+    }
+
     static long read_some(char* into, std::size_t room)
     {
         for (;;) {
@@ -177,9 +283,20 @@ private:
 
     InputCursor& cursor = input_cursor;  // what is unread: bytes_ from next to end
     Mode mode_;
+    bool line_input_;  // the keys are read and edited here
     InputConverter converter_;
     unsigned char bytes_[8192];
     bool ended_ = false;
+
+    // The line input's: keys read and not yet taken, as CP932; the row's
+    // text before the line, for drawing it again.
+    LineEditor editor_;
+    Echo echo_;
+    unsigned char keys_[1024];
+    std::size_t key_next_ = 0;
+    std::size_t key_end_ = 0;
+    char lead_[256];
+    std::size_t lead_size_ = 0;
 };
 
 StandardInput& standard_input()

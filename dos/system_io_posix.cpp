@@ -1,10 +1,87 @@
+// The host calls on a POSIX system.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "dos/system_io.hpp"
 
 namespace dos {
+
+namespace {
+
+// The terminal's settings as the program found them, and as it runs it.
+// Written once, by take_keys, before any handler that reads them is set.
+struct TerminalState {
+    termios found{};
+    termios keys{};
+    volatile sig_atomic_t taken = 0;
+    volatile sig_atomic_t resumed = 0;
+};
+
+TerminalState& terminal()
+{
+    static TerminalState state;
+    return state;
+}
+
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal back, then the signal does
+// what it would have done.
+void on_ending_signal(int signal_number)
+{
+    give_back_terminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+// Ctrl-Z: the terminal back while stopped; taken again on resume.
+void on_stop(int)
+{
+    int saved_errno = errno;
+    give_back_terminal();
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT.
+    struct sigaction again{};
+    again.sa_handler = on_stop;
+    sigaction(SIGTSTP, &again, nullptr);
+    errno = saved_errno;
+}
+
+void on_resume(int)
+{
+    int saved_errno = errno;
+    TerminalState& t = terminal();
+    if (t.taken && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &t.keys);
+    t.resumed = 1;
+    errno = saved_errno;
+}
+
+void give_back_at_exit() { give_back_terminal(); }
+
+void handle(int signal_number, void (*handler)(int))
+{
+    struct sigaction old{};
+    sigaction(signal_number, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;  // ignored by whoever started us: stays so
+    struct sigaction action{};
+    action.sa_handler = handler;  // no SA_RESTART: a waiting read returns, and can redraw
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
 
 long system_read(char* into, std::size_t room) { return ::read(STDIN_FILENO, into, room); }
 
@@ -13,5 +90,64 @@ long system_write(const char* bytes, std::size_t size) { return ::write(STDOUT_F
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void system_exit(int status) { std::exit(status); }
+
+bool terminal_is_interactive()
+{
+    static const bool interactive = [] {
+        termios t{};
+        return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && tcgetattr(STDIN_FILENO, &t) == 0 &&
+               (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+    }();
+    return interactive;
+}
+
+void take_keys()
+{
+    TerminalState& t = terminal();
+    if (t.taken) return;
+    if (tcgetattr(STDIN_FILENO, &t.found) != 0) return;
+    t.keys = t.found;
+    t.keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    t.keys.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+    t.keys.c_cc[VMIN] = 1;
+    t.keys.c_cc[VTIME] = 0;
+    std::atexit(give_back_at_exit);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(s, on_ending_signal);
+    handle(SIGTSTP, on_stop);
+    handle(SIGCONT, on_resume);
+    t.taken = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t.keys);
+}
+
+void give_back_terminal()
+{
+    TerminalState& t = terminal();
+    if (t.taken && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &t.found);
+}
+
+bool resumed_since_asked()
+{
+    TerminalState& t = terminal();
+    if (!t.resumed) return false;
+    t.resumed = 0;
+    return true;
+}
+
+bool wait_for_input(int timeout_ms)
+{
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    for (;;) {
+        int n = poll(&p, 1, timeout_ms);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0;
+    }
+}
+
+int terminal_columns()
+{
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
 
 }  // namespace dos

@@ -1,8 +1,13 @@
-// Standard input and output in a web page: the page is the terminal.  The
-// page gives the module two functions: `readInput(room)`, a promise of up
-// to `room` bytes (an empty array at the end of the conversation), and
-// `writeOutput(bytes)`, which takes bytes as the program writes them.  The
-// program's blocking read waits on the promise (Asyncify).
+// The host calls in a web page: the page is the terminal.  The page gives
+// the module three functions: `readInput(room)`, a promise of up to `room`
+// bytes (an empty array at the end of the conversation); `inputWaiting(ms)`,
+// a promise of whether a byte is there or arrives within `ms` (-1: until one
+// does); and `writeOutput(bytes)`, which takes bytes as the program writes
+// them.  The program's blocking calls wait on the promises (Asyncify).
+//
+// The page is a terminal in its usual state that passes every key to the
+// program as it is typed, so the console's line input runs here as it does
+// on a POSIX terminal, and there are no settings to take or give back.
 #include <emscripten.h>
 
 #include "dos/system_io.hpp"
@@ -13,6 +18,10 @@ EM_ASYNC_JS(int, page_read, (char* into, int room), {
     const bytes = await Module.readInput(room);
     HEAPU8.set(bytes, into);
     return bytes.length;
+});
+
+EM_ASYNC_JS(int, page_input_waiting, (int timeout_ms), {
+    return (await Module.inputWaiting(timeout_ms)) ? 1 : 0;
 });
 
 EM_JS(void, page_write, (const char* bytes, int size), {
@@ -36,5 +45,17 @@ bool output_is_terminal() { return true; }
 // The page learns of the end through the module's onExit, even while the
 // runtime is kept alive for a read that will never come.
 void system_exit(int status) { emscripten_force_exit(status); }
+
+bool terminal_is_interactive() { return true; }
+
+void take_keys() {}
+
+void give_back_terminal() {}
+
+bool resumed_since_asked() { return false; }
+
+bool wait_for_input(int timeout_ms) { return page_input_waiting(timeout_ms) != 0; }
+
+int terminal_columns() { return 80; }
 
 }  // namespace dos

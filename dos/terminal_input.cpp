@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/cp932.hpp"
+
 namespace dos {
 
 namespace {
@@ -18,7 +20,6 @@ constexpr char unknown = '?';
 InputConverter::~InputConverter()
 {
     if (decode_ != no_converter) iconv_close(decode_);
-    if (encode_ != no_converter) iconv_close(encode_);
     std::free(codes_);
 }
 
@@ -41,13 +42,11 @@ bool InputConverter::open(const TerminalSettings& settings)
     // under its plain names it is decoded here.
     utf8_ = strncasecmp(settings.codeset, "UTF-8", 5) == 0 || strncasecmp(settings.codeset, "UTF8", 4) == 0;
     decode_utf8_ = strcasecmp(settings.codeset, "UTF-8") == 0 || strcasecmp(settings.codeset, "UTF8") == 0;
-    // Both give code points as four bytes, little end first.  UTF-32 refuses
-    // what lies past U+10FFFF, as UTF-8 does; UCS-4 is the C library's own,
-    // with no converter module to load, for the code points made here.
+    // Code points as four bytes, little end first.  UTF-32 refuses what lies
+    // past U+10FFFF, as UTF-8 does.
     decode_ = decode_utf8_ ? no_converter : iconv_open("UTF-32LE", settings.codeset);
-    encode_ = iconv_open("CP932", "UCS-4LE");
     codes_ = static_cast<std::uint16_t*>(std::calloc(0x10000, sizeof *codes_));
-    return (decode_utf8_ || decode_ != no_converter) && encode_ != no_converter && codes_;
+    return (decode_utf8_ || decode_ != no_converter) && codes_;
 }
 
 std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size_t room)
@@ -112,27 +111,17 @@ std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, s
 }
 
 // One code point as CP932 at `out` (two bytes of room); gives the bytes
-// made.  iconv is asked for each code point the first time it is seen, and
-// the table answers after.
+// made.  The build's table is searched for each code point the first time it
+// is seen, and the cache answers after.
 std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 {
-    std::uint16_t entry = cp < 0x10000 ? codes_[cp] : no_cp932;
+    std::uint16_t entry = cp < 0x10000 ? codes_[cp] : lacks_cp932;
     if (entry == not_asked) {
-        char in[4] = {static_cast<char>(cp), static_cast<char>(cp >> 8), static_cast<char>(cp >> 16), 0};
-        unsigned char bytes[4];
-        char* inp = in;
-        char* outp = reinterpret_cast<char*>(bytes);
-        std::size_t inleft = 4, outleft = sizeof bytes;
-        iconv(encode_, nullptr, nullptr, nullptr, nullptr);
-        bool ok = iconv(encode_, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1);
-        std::size_t n = sizeof bytes - outleft;
-        if (!ok || n == 0 || n > 2)
-            entry = no_cp932;
-        else
-            entry = static_cast<std::uint16_t>((n == 1 ? bytes[0] : bytes[0] << 8 | bytes[1]) + 1);
+        unsigned code = cp932_of(cp);
+        entry = code == dos::no_cp932 && cp != 0 ? lacks_cp932 : static_cast<std::uint16_t>(code + 1);
         codes_[cp] = entry;
     }
-    if (entry == no_cp932) {
+    if (entry == lacks_cp932) {
         out[0] = unknown;
         return 1;
     }

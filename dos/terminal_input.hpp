@@ -2,8 +2,8 @@
 // into the CP932 stream the engine reads.  A sequence cut at the end of one
 // read waits for the next; a character CP932 lacks, or bytes that are not
 // the codeset's, become "?".  iconv decodes the codeset (UTF-8, the usual
-// one, is decoded here, as iconv does); each code point's CP932 form is
-// asked of iconv once and kept in a table.  U+FF5E and U+301C both become "～" (0x81 0x60).
+// one, is decoded here, as iconv does); each code point's CP932 form comes
+// from the table the build carries (cp932.hpp), kept in a cache once found.  U+FF5E and U+301C both become "～" (0x81 0x60).
 #pragma once
 
 #include <iconv.h>
@@ -38,16 +38,15 @@ private:
     std::size_t invalid_length(const char* bytes, std::size_t size) const;
 
     iconv_t decode_ = reinterpret_cast<iconv_t>(-1);  // terminal codeset to UTF-32
-    iconv_t encode_ = reinterpret_cast<iconv_t>(-1);  // UTF-32 to CP932
     char carry_[16];                                  // a sequence cut by the end of a read
     std::size_t carry_size_ = 0;
     bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
     bool decode_utf8_ = false;                        // UTF-8 decoded here, not by iconv
 
-    // By code point: 0 for not yet asked, no_cp932 for none, else the CP932
+    // By code point: 0 for not yet asked, lacks_cp932 for none, else the CP932
     // code (the byte, or lead << 8 | trail) plus one.
     static constexpr std::uint16_t not_asked = 0;
-    static constexpr std::uint16_t no_cp932 = 0xFFFF;
+    static constexpr std::uint16_t lacks_cp932 = 0xFFFF;
     std::uint16_t* codes_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
 };
 

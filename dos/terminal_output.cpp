@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/cp932.hpp"
+
 namespace dos {
 
 namespace {
@@ -40,8 +42,8 @@ bool is_colour_sequence(std::string_view s)
     return s == "\x1b[m" || (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
 }
 
-constexpr bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-constexpr bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+constexpr bool is_lead_byte(unsigned char c) { return is_cp932_lead(c); }
+constexpr bool is_trail_byte(unsigned char c) { return is_cp932_trail(c); }
 
 }  // namespace
 
@@ -54,13 +56,18 @@ OutputConverter::~OutputConverter()
 bool OutputConverter::open(const TerminalSettings& settings)
 {
     no_colour_ = settings.no_colour;
-    cd_ = iconv_open(settings.codeset, "CP932");
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    utf8_ = names_utf8(settings.codeset);
+    if (!utf8_) {
+        cd_ = iconv_open(settings.codeset, "CP932");
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    }
     glyphs_ = static_cast<Glyph*>(std::calloc(0x10000, sizeof(Glyph)));
     if (!glyphs_) return false;
     // U+FFFD in the terminal's codeset, else "?".
-    iconv_t to = iconv_open(settings.codeset, "UTF-8");
-    if (to != reinterpret_cast<iconv_t>(-1)) {
+    iconv_t to = utf8_ ? reinterpret_cast<iconv_t>(-1) : iconv_open(settings.codeset, "UTF-8");
+    if (utf8_) {
+        replacement_size_ = put_utf8(0xFFFD, replacement_);
+    } else if (to != reinterpret_cast<iconv_t>(-1)) {
         for (const char* candidate : {"\xEF\xBF\xBD", "?"}) {
             char in[4];
             std::strcpy(in, candidate);
@@ -252,6 +259,11 @@ inline void OutputConverter::character(unsigned code)
 void OutputConverter::learn(unsigned code)
 {
     Glyph& g = glyphs_[code];
+    if (utf8_) {
+        char32_t cp = code_point_of(code);
+        g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(put_utf8(cp, g.bytes)) : not_cp932;
+        return;
+    }
     char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
     char* inp = code > 0xFF ? in : in + 1;
     std::size_t inleft = code > 0xFF ? 2 : 1;

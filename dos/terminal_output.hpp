@@ -10,8 +10,9 @@
 //   ESC "[>3h" / "[>3l"   20- / 25-line display: no VT counterpart, dropped
 // Every other sequence and control byte passes unchanged; with no_colour the
 // colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text is
-// converted with the C library's iconv, one character the first time it is
-// seen, and from a table after that; bytes that are not CP932 become
+// converted to UTF-8 through the CP932 table the build carries (cp932.hpp),
+// to any other codeset with the C library's iconv, one character the first
+// time it is seen, and from a cache after that; bytes that are not CP932 become
 // U+FFFD, or "?" where the codeset lacks it.  A character or a sequence cut
 // between two writes converts whole.  Text is converted a block at a time:
 // `flush` hands on all but a half-written character or sequence, `finish`
@@ -58,7 +59,8 @@ private:
     void replacement() { put_bytes(replacement_, replacement_size_); }
     void make_room(std::size_t size);
 
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);  // CP932 to a codeset other than UTF-8
+    bool utf8_ = false;                            // UTF-8 through the build's own table
     bool no_colour_ = false;
     char replacement_[8] = "?";
     std::size_t replacement_size_ = 1;

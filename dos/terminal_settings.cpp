@@ -15,6 +15,7 @@ namespace {
 
 bool converter_knows(const char* codeset)
 {
+    if (names_utf8(codeset)) return true;
     iconv_t cd = iconv_open(codeset, "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     iconv_close(cd);
@@ -67,6 +68,17 @@ TerminalSettings terminal_settings_for(std::string_view locale, const char* (*in
     }
     copy_codeset(settings, "UTF-8");
     return settings;
+}
+
+bool names_utf8(std::string_view codeset)
+{
+    auto folded = [](std::string_view s, std::string_view lower) {
+        if (s.size() != lower.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if ((s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i]) != lower[i]) return false;
+        return true;
+    };
+    return folded(codeset, "utf-8") || folded(codeset, "utf8");
 }
 
 TerminalSettings terminal_settings_from_environment()

@@ -19,6 +19,10 @@ struct TerminalSettings {
 
 TerminalSettings terminal_settings_from_environment();
 
+// UTF-8 under either of its names, in any case: converted through the
+// tables the build carries, with no converter module.
+bool names_utf8(std::string_view codeset);
+
 // The codeset for a locale name, as above; `installed` is the codeset of the
 // installed locale, asked for only when the name has none.
 TerminalSettings terminal_settings_for(std::string_view locale, const char* (*installed)(), bool no_colour);
