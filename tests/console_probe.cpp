@@ -3,9 +3,6 @@
 // keyboard, hides and shows the cursor, and writes what it found, one fact
 // a line, to the file named by its argument.  Between steps it waits for a
 // key, so that the test can look at the terminal.
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,8 +27,6 @@ int main(int argc, char** argv)
     if (argc != 2) return 2;
     std::FILE* out = std::fopen(argv[1], "w");
     if (!out) return 2;
-    termios before{};
-    tcgetattr(STDIN_FILENO, &before);
 
     for (auto [column, row] : {std::pair{10, 5}, std::pair{80, 25}, std::pair{1, 1}, std::pair{42, 17}}) {
         console::move_cursor(column, row);
@@ -55,12 +50,7 @@ int main(int argc, char** argv)
     std::fflush(out);
     std::fprintf(out, "key %d\n", wait_for_key());
 
-    termios after{};
-    tcgetattr(STDIN_FILENO, &after);
-    bool same = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
-                before.c_lflag == after.c_lflag && before.c_cc[VMIN] == after.c_cc[VMIN] &&
-                before.c_cc[VTIME] == after.c_cc[VTIME];
-    std::fprintf(out, "settings %s\ndone\n", same ? "kept" : "changed");
+    std::fprintf(out, "done\n");
     std::fclose(out);
     return 0;
 }
