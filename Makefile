@@ -67,19 +67,21 @@ web:
 	cd web && npm ci --no-audit --no-fund --loglevel=error
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)-web -j $(JOBS)
-	mkdir -p $(SITE)
+	rm -rf $(SITE) && mkdir -p $(SITE)
 	cp web/index.html web/terminal.js web/style.css $(SITE)/
 	cp $(BUILD)-web/chatbot.js $(BUILD)-web/chatbot.wasm $(BUILD)-web/babybot.js $(BUILD)-web/babybot.wasm $(SITE)/
 	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(SITE)/
-	cp web/node_modules/encoding-japanese/encoding.min.js $(SITE)/
 	@echo "$(SITE): the page and everything it loads"
 
+PORT ?= 8000
 web-serve: web
-	node web/serve.mjs $(SITE) 8000
+	node web/serve.mjs $(SITE) $(PORT)
 
-# The page in headless Chromium against the native programs.
+# The page in headless Chromium against the native programs, and the
+# preview server against bad requests.
 test-web: web build
 	@tools/ensure-deps test-web
+	node web/serve_test.mjs
 	node web/page_test.mjs $(SITE) $(BUILD)
 
 install: build

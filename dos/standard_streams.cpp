@@ -25,6 +25,9 @@ public:
         : mode_(stream_mode()), terminal_(output_is_terminal()), track_row_(terminal_is_interactive())
     {
         if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+        // The line input takes the keys from the start: what is typed while
+        // the greetings are written is not echoed by the terminal as well.
+        if (track_row_) take_keys();
     }
 
     void write(std::string_view text)

@@ -61,7 +61,7 @@ Child start(const Launch& l)
         if (!l.terminal_raw_output) {
             // A terminal as a shell leaves it: canonical input, echo, LF to CR LF.
             settings.c_iflag = ICRNL | IXON;
-            settings.c_oflag = OPOST | ONLCR;
+            settings.c_oflag = l.terminal_output_processing ? OPOST | ONLCR : 0;
             settings.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
             settings.c_cflag = CS8 | CREAD;
         } else {
@@ -182,6 +182,19 @@ Result run_with_input(const Launch& l, const std::string& input)
     }
     end_input(l, c);
     c.to_child = -1;
+    return finish(l, c, run);
+}
+
+Result run_typed(const Launch& l, const std::string& keys, const std::string& prompt)
+{
+    signal(SIGPIPE, SIG_IGN);
+    Child c = start(l);
+    Result run;
+    auto deadline = Clock::now() + prompt_timeout;
+    while (run.output.find(prompt) == std::string::npos && Clock::now() < deadline && read_some(c, run.output, 50)) {
+    }
+    run.stalled = run.output.find(prompt) == std::string::npos;
+    send(c, keys);
     return finish(l, c, run);
 }
 

@@ -14,6 +14,7 @@ struct Launch {
     std::vector<std::string> environment;  // more KEY=VALUE entries
     bool terminal = false;               // a pseudo-terminal instead of pipes
     bool terminal_raw_output = true;     // on the terminal: no echo, no output processing
+    bool terminal_output_processing = true;  // with echo: LF to CR LF, as a shell leaves it
 };
 
 struct Result {
@@ -28,6 +29,10 @@ Result run_with_input(const Launch& launch, const std::string& input);
 // Each line written only once `prompt` has arrived after the previous one;
 // then end of input.
 Result run_line_by_line(const Launch& launch, const std::vector<std::string>& lines, const std::string& prompt);
+
+// Once `prompt` has arrived, every key of `keys` at once, as typed ahead;
+// then the program's end.
+Result run_typed(const Launch& launch, const std::string& keys, const std::string& prompt);
 
 // The path of libfaketime, or "" when it is not installed.
 std::string faketime_library();

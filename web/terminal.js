@@ -1,135 +1,123 @@
-// The page is the terminal of a PC-9801: it runs chatbot or babybot, compiled
-// to WebAssembly, in the raw mode (a Shift_JIS locale), shows the CP932
-// stream they write, and sends them what the user types, a line at a time,
-// as CP932.  Start reading at `start`.
+// The page is a plain terminal: it runs chatbot or babybot, compiled to
+// WebAssembly, in the converted mode with a UTF-8 locale, shows what they
+// write (UTF-8 text with VT sequences: the program itself gives the PC-9801
+// controls their VT meaning) and hands them every key as the terminal sends
+// it.  The programs' own line input edits the line, as on any terminal.
+// Start reading at `start`.
 "use strict";
 
 (function () {
+  const screen = document.getElementById("screen");
+  const status = document.getElementById("status");
+  const endButton = document.getElementById("end");
+
+  // Opened from a file, the browser will not load the programs.
+  if (location.protocol === "file:") {
+    screen.classList.add("message");
+    screen.textContent = "このページはファイルからは動きません。`make web-serve` で http://127.0.0.1:8000/ を開いてください。 " +
+      "(This page cannot run from a file: the browser refuses to load the programs. Serve it with `make web-serve` " +
+      "and open http://127.0.0.1:8000/.)";
+    for (const button of document.querySelectorAll("button")) button.disabled = true;
+    return;
+  }
+
   // The PC-9801's eight colours, in the order of the ANSI colour numbers.
   const theme = {
     background: "#000000", foreground: "#e6e6e6", cursor: "#e6e6e6",
     black: "#000000", red: "#ff4040", green: "#40ff40", yellow: "#ffff40",
     blue: "#6060ff", magenta: "#ff40ff", cyan: "#40ffff", white: "#ffffff",
   };
-
+  const fontSize = 16;
   const term = new Terminal({
     cols: 80, rows: 25, theme, cursorBlink: true, scrollback: 1000,
+    convertEol: true,  // LF is CR LF, as a terminal's output processing makes it
     fontFamily: '"IPAGothic", "Noto Sans Mono CJK JP", "MS Gothic", "Osaka-Mono", monospace',
-    fontSize: 16,
+    fontSize,
   });
-  term.open(document.getElementById("screen"));
-
-  const screen = document.getElementById("screen");
-  const status = document.getElementById("status");
-  const endButton = document.getElementById("end");
+  term.open(screen);
 
   // What the page knows of the conversation; the browser test reads it.
   const state = window.chatterbots = {
     transcript: [],   // every byte the program wrote, in order
+    keys: [],         // every byte the program was given, in order
     running: false,
     status: null,     // the exit status once it has ended
     program: null,
   };
 
-  // --- Output: the PC-9801 controls, then CP932 to text ---------------------
+  // --- The width: 80 columns, scaled down to fit a narrow window ------------
 
-  // As a PC-9801 console means them, on a VT terminal.
-  const translations = {
-    "\x1b[2J": "\x1b[2J\x1b[H",  // clear screen, and the cursor home
-    "\x1b[>5h": "\x1b[?25l",     // hide cursor
-    "\x1b[>5l": "\x1b[?25h",     // show cursor
-    "\x1b[>1h": "", "\x1b[>1l": "",  // function-key line: nothing on a VT
-    "\x1b[>3h": "", "\x1b[>3l": "",  // 20 or 25 lines: nothing on a VT
-  };
-  let decoder = new TextDecoder("shift_jis");
-  let sequence = null;  // an escape sequence being collected, as bytes
-
-  function show(bytes) {
-    const out = [];
-    const flush = () => { if (out.length) { term.write(decoder.decode(new Uint8Array(out), { stream: true })); out.length = 0; } };
-    const text = (s) => { for (const c of s) out.push(c.charCodeAt(0)); };
-    for (const b of bytes) {
-      if (sequence) {
-        sequence.push(b);
-        const done = sequence.length === 2 ? b !== 0x5b : (b >= 0x40 && b <= 0x7e);
-        const broken = sequence.length > 2 && (b < 0x20 || b > 0x7e);
-        if (done || broken || sequence.length > 32) {
-          const s = String.fromCharCode(...sequence);
-          sequence = null;
-          text(s in translations ? translations[s] : s);
-        }
-        continue;
-      }
-      if (b === 0x1b) sequence = [b];
-      else if (b === 0x0c) text("\x1b[C");  // cursor right
-      else if (b === 0x1e) text("\x1b[H");  // cursor home
-      else if (b === 0x07) { flush(); bell(); }
-      else out.push(b);
+  let naturalWidth = 0;
+  function fit() {
+    if (!naturalWidth) {
+      term.options.fontSize = fontSize;
+      naturalWidth = screen.offsetWidth;
     }
-    flush();
+    const room = document.documentElement.clientWidth - 2 * screen.offsetLeft;
+    const size = room < naturalWidth ? Math.max(6, Math.floor(fontSize * room / naturalWidth)) : fontSize;
+    if (term.options.fontSize !== size) term.options.fontSize = size;
   }
+  window.addEventListener("resize", fit);
+  fit();
 
-  function bell() {
+  function greet() {
+    term.write("\x1b[36m上のボタンで、話し相手を選んでください。\x1b[m\r\n" +
+               "Choose someone to talk to with the buttons above.\r\n");
+  }
+  greet();
+
+  // --- Output -------------------------------------------------------------------
+
+  term.onBell(() => {
     screen.classList.add("bell");
     setTimeout(() => screen.classList.remove("bell"), 150);
-  }
+  });
 
-  // --- Input: a terminal's line discipline ----------------------------------
+  // --- Input: every key, as the terminal sends it -------------------------------
 
-  let line = [];        // the characters typed on the current line
-  let typed = [];       // CP932 bytes of finished lines, not yet read
-  let waiting = null;   // the program's read, while it waits
+  const encoder = new TextEncoder();
+  let typed = [];       // bytes not yet read
+  let reader = null;    // the program's read, while it waits: { room, resolve }
+  let watcher = null;   // the program waiting to hear of a key: { resolve, timer }
   let ended = false;    // the user closed the conversation
 
-  // East Asian wide characters take two columns to rub out.
-  const wide = (c) => /[\u1100-\u115f\u2e80-\u303e\u3041-\u33ff\u3400-\u4dbf\u4e00-\u9fff\ua000-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6]|[\u{1f000}-\u{1faff}]/u.test(c);
-
-  function encode(s) {
-    // "〜" (U+301C) is the "～" of CP932, as the terminal edge of the programs has it.
-    const codes = Encoding.convert(Encoding.stringToCode(s.replace(/\u301c/g, "\uff5e")), { to: "SJIS", from: "UNICODE" });
-    return Uint8Array.from(codes);
-  }
-
   function deliver() {
-    if (!waiting) return;
-    if (typed.length === 0 && !ended) return;
-    const { room, resolve } = waiting;
-    waiting = null;
-    const bytes = typed.splice(0, room);
-    resolve(Uint8Array.from(bytes));
+    if (watcher && (typed.length > 0 || ended)) {
+      const { resolve, timer } = watcher;
+      watcher = null;
+      clearTimeout(timer);
+      resolve(true);
+    }
+    if (!reader || (typed.length === 0 && !ended)) return;
+    const { room, resolve } = reader;
+    reader = null;
+    resolve(Uint8Array.from(typed.splice(0, room)));
   }
 
   term.onData((data) => {
     if (!state.running) return;
-    for (const c of data) {
-      if (c === "\r") {
-        term.write("\r\n");
-        typed.push(...encode(line.join("") + "\n"));
-        line = [];
-        deliver();
-      } else if (c === "\x7f" || c === "\b") {
-        const last = line.pop();
-        if (last !== undefined) term.write(wide(last) ? "\b\b  \b\b" : "\b \b");
-      } else if (c === "\x04") {
-        if (line.length === 0) close();
-      } else if (c >= " ") {
-        line.push(c);
-        term.write(c);
-      }
-    }
+    const bytes = encoder.encode(data);
+    for (const b of bytes) { typed.push(b); state.keys.push(b); }
+    deliver();
   });
 
-  // --- The program ------------------------------------------------------------
+  // --- The program ----------------------------------------------------------------
+
+  // The runtime ends a program by throwing its exit status up through the
+  // code that was running, a read's continuation as often as not: that is
+  // the end of a conversation, no error.
+  const isExit = (e) => e && e.name === "ExitStatus";
+  window.addEventListener("unhandledrejection", (event) => { if (isExit(event.reason)) event.preventDefault(); });
+  window.addEventListener("error", (event) => { if (isExit(event.error)) event.preventDefault(); });
 
   function start(program) {
     term.reset();
-    decoder = new TextDecoder("shift_jis");
-    sequence = null;
-    line = [];
     typed = [];
-    waiting = null;
+    reader = null;
+    watcher = null;
     ended = false;
     state.transcript = [];
+    state.keys = [];
     state.running = true;
     state.status = null;
     state.program = program;
@@ -137,9 +125,13 @@
     status.textContent = "";
     const create = program === "chatbot" ? window.create_chatbot : window.create_babybot;
     create({
-      preRun: [(module) => { module.ENV.LC_ALL = "ja_JP.SJIS"; }],
-      readInput: (room) => new Promise((resolve) => { waiting = { room, resolve }; deliver(); }),
-      writeOutput: (bytes) => { for (const b of bytes) state.transcript.push(b); show(bytes); },
+      preRun: [(module) => { module.ENV.LC_ALL = "ja_JP.UTF-8"; }],
+      readInput: (room) => new Promise((resolve) => { reader = { room, resolve }; deliver(); }),
+      inputWaiting: (ms) => new Promise((resolve) => {
+        if (typed.length > 0 || ended) return resolve(true);
+        watcher = { resolve, timer: ms < 0 ? null : setTimeout(() => { watcher = null; resolve(false); }, ms) };
+      }),
+      writeOutput: (bytes) => { for (const b of bytes) state.transcript.push(b); term.write(bytes); },
       onExit: finished,
       print: () => {}, printErr: (s) => console.log(s),
     });
@@ -147,6 +139,7 @@
   }
 
   function finished(code) {
+    if (!state.running) return;
     state.running = false;
     state.status = code;
     endButton.disabled = true;
@@ -160,7 +153,10 @@
   }
 
   for (const button of document.querySelectorAll("[data-program]"))
-    button.addEventListener("click", () => { if (!state.running) start(button.dataset.program); else { close(); setTimeout(() => start(button.dataset.program), 50); } });
+    button.addEventListener("click", () => {
+      if (!state.running) start(button.dataset.program);
+      else { close(); setTimeout(() => start(button.dataset.program), 50); }
+    });
   endButton.addEventListener("click", close);
   state.start = start;
   state.terminal = term;
