@@ -119,6 +119,10 @@ TEST_F(Typing, EditsInTmuxAreWhatTheBotGets)
     t.keys("Left Right Down F5 Up Down");
     t.type("何で？");
     t.keys("Enter");
+    // What CP932 lacks shows at once as the "?" the bot gets.
+    t.type("😀すき");
+    ASSERT_TRUE(t.wait_for("]] ?すき\n"));
+    t.keys("Enter");
     // Ctrl-U leaves nothing behind.
     t.type("あいうえお");
     t.keys("C-u");
@@ -131,7 +135,7 @@ TEST_F(Typing, EditsInTmuxAreWhatTheBotGets)
     ASSERT_TRUE(t.wait_for("status 1"));
 
     const std::vector<std::string> lines = {"たろう"_s, "すきだよ"_s, "なんで？"_s, "なんで？"_s, "何で？"_s,
-                                            "そうかな"_s, "q", "y"};
+                                            "?すき"_s, "そうかな"_s, "q", "y"};
     std::string want = transcript(lines);
     std::string screen = t.screen(true);
     std::size_t start = screen.find("★");
