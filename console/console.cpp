@@ -1,9 +1,10 @@
 // The console operations, each a few bytes through the standard output
-// stream.  Every sequence the layer writes is named here:
+// stream.  Every sequence the layer writes is named in sequences.hpp.
 #include "console/console.hpp"
 
 #include <string_view>
 
+#include "console/sequences.hpp"
 #include "dos/clock.hpp"
 #include "dos/keyboard.hpp"
 #include "dos/standard_streams.hpp"
@@ -12,37 +13,26 @@ namespace console {
 
 namespace {
 
-constexpr char bell = 0x07;
-constexpr int report_wait_ms = 2000;        // how long a cursor report may take to arrive, byte by byte
-constexpr char carriage_return = 0x0D;
-constexpr char cursor_right = 0x0C;         // PC-9801: one column right
-constexpr char home = 0x1E;                 // PC-9801: cursor to the top left corner
+namespace seq = sequences;
+constexpr char bell = seq::bell;
+constexpr char carriage_return = seq::carriage_return;
+constexpr char cursor_right = seq::cursor_right;
+constexpr char home = seq::cursor_home;
+constexpr std::string_view csi = seq::csi;
+constexpr std::string_view erase_screen = seq::clear_screen;
+constexpr std::string_view report_cursor = seq::report_cursor;
+constexpr std::string_view default_attributes = seq::default_attributes;
+constexpr std::string_view twenty_lines = seq::twenty_lines;
+constexpr std::string_view twenty_five_lines = seq::twenty_five_lines;
+constexpr std::string_view key_line_shown = seq::key_line_shown;
+constexpr std::string_view key_line_hidden = seq::key_line_hidden;
+constexpr std::string_view cursor_shown = seq::cursor_shown;
+constexpr std::string_view cursor_hidden = seq::cursor_hidden;
+constexpr std::string_view down_to_bottom = seq::down_to_bottom;
+constexpr std::string_view up_to_top = seq::up_to_top;
+constexpr std::string_view reverse_line_feed = seq::reverse_line_feed;
 
-constexpr std::string_view csi = "\x1b[";                    // starts a computed sequence
-constexpr std::string_view erase_screen = "\x1b[2J";         // clear the screen
-constexpr std::string_view report_cursor = "\x1b[6n";        // ask for the cursor position
-constexpr std::string_view default_attributes = "\x1b[m";    // default colour and attributes
-constexpr std::string_view twenty_lines = "\x1b[>3h";        // 20-line display
-constexpr std::string_view twenty_five_lines = "\x1b[>3l";   // 25-line display
-constexpr std::string_view key_line_shown = "\x1b[>1l";      // function-key line shown
-constexpr std::string_view key_line_hidden = "\x1b[>1h";     // function-key line hidden
-constexpr std::string_view cursor_shown = "\x1b[>5l";        // cursor shown
-constexpr std::string_view cursor_hidden = "\x1b[>5h";       // cursor hidden
-constexpr std::string_view down_to_bottom = "\x1b[25B";      // cursor down 25 lines
-constexpr std::string_view up_to_top = "\x1b[25A";           // cursor up 25 lines
-constexpr std::string_view reverse_line_feed = "\x1bM";      // up one line; scrolls on the top line
-
-// By PC-9801 colour code: bit 0 blue, bit 1 red, bit 2 green; 7 is the defaults.
-constexpr std::string_view colours[8] = {
-    "\x1b[30m",  // 0 black
-    "\x1b[34m",  // 1 blue
-    "\x1b[31m",  // 2 red
-    "\x1b[35m",  // 3 magenta
-    "\x1b[32m",  // 4 green
-    "\x1b[36m",  // 5 cyan
-    "\x1b[33m",  // 6 yellow
-    default_attributes,
-};
+constexpr int report_wait_ms = 2000;  // how long a cursor report may take to arrive, byte by byte
 
 // A number from 0 to 99 as two digits, tens first, one byte each.
 void put_two_digits(int n)
@@ -128,7 +118,7 @@ void query_cursor(int& column, int& row)
 void set_colour(int colour)
 {
     if (colour < 0 || colour > 7) return;
-    dos::write_text(colours[colour]);
+    dos::write_text(colour == 7 ? default_attributes : seq::colours[seq::by_colour_code[colour]]);
 }
 
 void reset_attributes() { dos::write_text(default_attributes); }

@@ -4,30 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/sequences.hpp"
 #include "dos/cp932.hpp"
 
 namespace dos {
 
 namespace {
 
+namespace pc98 = console::sequences;
+
 constexpr char esc = 0x1B;
-constexpr unsigned char cursor_right = 0x0C;  // PC-9801: one column right
-constexpr unsigned char cursor_home = 0x1E;   // PC-9801: top left corner
-
-struct Translation {
-    std::string_view pc98;
-    std::string_view vt;
-};
-
-constexpr Translation translations[] = {
-    {"\x1b[2J", "\x1b[2J\x1b[H"},  // clear screen, cursor home
-    {"\x1b[>5h", "\x1b[?25l"},     // hide cursor
-    {"\x1b[>5l", "\x1b[?25h"},     // show cursor
-    {"\x1b[>1h", ""},              // function-key line hidden
-    {"\x1b[>1l", ""},              // function-key line shown
-    {"\x1b[>3h", ""},              // 20-line display
-    {"\x1b[>3l", ""},              // 25-line display
-};
+constexpr unsigned char cursor_right = pc98::cursor_right;
+constexpr unsigned char cursor_home = pc98::cursor_home;
 
 // Takes what a check at opening time writes, and drops it.
 class Discard final : public ByteSink {
@@ -39,7 +27,16 @@ constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_righ
 
 bool is_colour_sequence(std::string_view s)
 {
-    return s == "\x1b[m" || (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
+    return s == pc98::default_attributes ||
+           (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
+}
+
+// The VT meaning of a PC-9801 control, found in the console's table.
+std::string_view vt_meaning_of(char c)
+{
+    for (const pc98::VtMeaning& m : pc98::vt_meanings)
+        if (m.pc98.size() == 1 && m.pc98[0] == c) return m.vt;
+    return {};
 }
 
 constexpr bool is_lead_byte(unsigned char c) { return is_cp932_lead(c); }
@@ -174,8 +171,10 @@ bool OutputConverter::whole_sequence(std::string_view text, std::size_t& at)
 void OutputConverter::control(unsigned char c)
 {
     if (sequence_size_ == 0) {
-        if (c == cursor_right) return ascii("\x1b[C", 3);
-        if (c == cursor_home) return ascii("\x1b[H", 3);
+        if (c == cursor_right || c == cursor_home) {
+            std::string_view vt = vt_meaning_of(static_cast<char>(c));
+            return ascii(vt.data(), vt.size());
+        }
         sequence_[sequence_size_++] = static_cast<char>(c);  // ESC
         return;
     }
@@ -203,7 +202,7 @@ void OutputConverter::sequence_done()
     sequence_size_ = 0;
     if (no_colour_ && is_colour_sequence(s)) return;
     if (s.size() >= 4 && (s[2] == '>' || s[2] == '2'))  // only these can be translated
-        for (const Translation& t : translations)
+        for (const pc98::VtMeaning& t : pc98::vt_meanings)
             if (s == t.pc98) return ascii(t.vt.data(), t.vt.size());
     ascii(s.data(), s.size());
 }

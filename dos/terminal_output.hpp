@@ -1,13 +1,10 @@
 // The converted mode's output: the engine's CP932 stream made fit for a
 // VT-compatible terminal that speaks another codeset.
 //
-// The PC-9801 controls keep their meaning:
-//   ESC "[2J"             clear screen; the PC-9801 also homes the cursor, so ESC "[2J" ESC "[H"
-//   0x0C                  cursor right one column: ESC "[C"
-//   0x1E                  cursor home: ESC "[H"
-//   ESC "[>5h" / "[>5l"   hide / show the cursor: ESC "[?25l" / ESC "[?25h"
-//   ESC "[>1h" / "[>1l"   function-key line hidden / shown: no VT counterpart, dropped
-//   ESC "[>3h" / "[>3l"   20- / 25-line display: no VT counterpart, dropped
+// The PC-9801 controls keep their meaning, as console/sequences.hpp gives
+// it on a VT (the clear also homes the cursor, 0x0C is ESC "[C", 0x1E is
+// ESC "[H", the cursor's visibility is ESC "[?25l" / "[?25h", and the
+// function-key line and the line modes, which a VT lacks, are dropped).
 // Every other sequence and control byte passes unchanged; with no_colour the
 // colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text is
 // converted to UTF-8 through the CP932 table the build carries (cp932.hpp),

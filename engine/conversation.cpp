@@ -6,21 +6,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/sequences.hpp"
+
 namespace engine {
 
 namespace {
 
 // The colour sequences of the console, and the reset that ends every reply.
-constexpr std::string_view colour_sequences[] = {
-    "\x1b[30m",  // black
-    "\x1b[31m",  // red
-    "\x1b[32m",  // green
-    "\x1b[33m",  // yellow
-    "\x1b[34m",  // blue
-    "\x1b[35m",  // magenta
-    "\x1b[36m",  // cyan
-};
-constexpr std::string_view reset_sequence = "\x1b[m";
+constexpr const auto& colour_sequences = console::sequences::colours;
+constexpr std::string_view reset_sequence = console::sequences::default_attributes;
 
 constexpr double band_divisor = 20.0;
 

@@ -1,0 +1,68 @@
+// The PC-9801 console's control bytes and escape sequences, named once:
+// the console layer writes them, the engine colours its replies with them,
+// and the terminal edge (dos/terminal_output.cpp) gives them their VT
+// meaning.  Facts of the console, no code.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace console::sequences {
+
+// --- Control bytes ---------------------------------------------------------------
+inline constexpr char bell = 0x07;             // the console beeps
+inline constexpr char carriage_return = 0x0D;  // to the start of the line
+inline constexpr char cursor_right = 0x0C;     // one column right
+inline constexpr char cursor_home = 0x1E;      // to the top left corner
+
+// --- Escape sequences ------------------------------------------------------------
+inline constexpr std::string_view csi = "\x1b[";                   // starts a computed sequence
+inline constexpr std::string_view clear_screen = "\x1b[2J";        // clears the screen (and homes the cursor)
+inline constexpr std::string_view report_cursor = "\x1b[6n";       // asks for the cursor position report
+inline constexpr std::string_view default_attributes = "\x1b[m";   // default colour and attributes; ends every reply
+inline constexpr std::string_view twenty_lines = "\x1b[>3h";       // 20-line display
+inline constexpr std::string_view twenty_five_lines = "\x1b[>3l";  // 25-line display
+inline constexpr std::string_view key_line_shown = "\x1b[>1l";     // function-key line shown
+inline constexpr std::string_view key_line_hidden = "\x1b[>1h";    // function-key line hidden
+inline constexpr std::string_view cursor_shown = "\x1b[>5l";       // cursor shown
+inline constexpr std::string_view cursor_hidden = "\x1b[>5h";      // cursor hidden
+inline constexpr std::string_view down_to_bottom = "\x1b[25B";     // cursor down 25 lines
+inline constexpr std::string_view up_to_top = "\x1b[25A";          // cursor up 25 lines
+inline constexpr std::string_view reverse_line_feed = "\x1bM";     // up one line; scrolls on the top line
+
+// The colours by the digit inside their sequence, ESC "[3" digit "m", which
+// is the order of engine::Colour.
+inline constexpr std::string_view colours[7] = {
+    "\x1b[30m",  // black
+    "\x1b[31m",  // red
+    "\x1b[32m",  // green
+    "\x1b[33m",  // yellow
+    "\x1b[34m",  // blue
+    "\x1b[35m",  // magenta
+    "\x1b[36m",  // cyan
+};
+
+// The PC-9801 colour code (bit 0 blue, bit 1 red, bit 2 green) of each of
+// those: set_colour's numbers 0 to 6 name colours[by_colour_code[n]].
+inline constexpr std::size_t by_colour_code[7] = {0, 4, 1, 5, 2, 6, 3};
+
+// --- On a VT terminal ------------------------------------------------------------
+// What each control means there, where it differs; every other sequence and
+// control byte passes as it is.
+struct VtMeaning {
+    std::string_view pc98;
+    std::string_view vt;
+};
+inline constexpr VtMeaning vt_meanings[] = {
+    {clear_screen, "\x1b[2J\x1b[H"},  // the PC-9801 also homes the cursor
+    {cursor_hidden, "\x1b[?25l"},
+    {cursor_shown, "\x1b[?25h"},
+    {key_line_hidden, ""},  // no function-key line on a VT
+    {key_line_shown, ""},
+    {twenty_lines, ""},  // no 20-line display on a VT
+    {twenty_five_lines, ""},
+    {std::string_view(&cursor_right, 1), "\x1b[C"},
+    {std::string_view(&cursor_home, 1), "\x1b[H"},
+};
+
+}  // namespace console::sequences
