@@ -108,7 +108,10 @@ void take_escape()
 void take_character(int first)
 {
     Keyboard& k = keyboard();
-    if (!k.converter_open) k.converter_open = k.converter.open(terminal_settings_from_environment());
+    if (!k.converter_open) {
+        k.converter.open_or_utf8(terminal_settings_from_environment());
+        k.converter_open = true;
+    }
     char cp932[8];
     char in = static_cast<char>(first);
     std::size_t made = k.converter.convert({&in, 1}, cp932, sizeof cp932);

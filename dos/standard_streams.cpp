@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <new>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,15 +21,20 @@ namespace {
 // ---------------------------------------------------------------------------
 // Output
 
+class StandardOutput;
+StandardOutput& standard_output();
+
 class StandardOutput final : private ByteSink {
 public:
     StandardOutput()
         : mode_(stream_mode()), terminal_(output_is_terminal()), track_row_(terminal_is_interactive())
     {
-        if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+        if (mode_ == Mode::converted) open_converter();
         // The line input takes the keys from the start: what is typed while
         // the greetings are written is not echoed by the terminal as well.
         if (track_row_) take_keys();
+        // Whatever way the process ends, what was written goes out.
+        std::atexit(at_exit);
     }
 
     void write(std::string_view text)
@@ -48,11 +55,51 @@ public:
         hand_over();
     }
 
+    // The last of it: a stateful codeset back in its first state too.
+    void end()
+    {
+        if (mode_ == Mode::converted) converter_.end(*this);
+        hand_over();
+    }
+
+    // The first write the system refused, as errno gave it, or 0.
+    int failure() const { return failure_; }
+
+    // The failure told on standard error, once: the program's name and the reason.
+    bool tell_failure()
+    {
+        if (failure_ == 0) return false;
+        if (!told_) {
+            told_ = true;
+            char line[256];
+            std::snprintf(line, sizeof line, "%s: write error: %s\n", program_name(), std::strerror(failure_));
+            write_error_line(line);
+        }
+        return true;
+    }
+
     // What the screen's current row holds before the cursor, as written
     // (its last bytes, when there were more), for the line input.
     std::string_view row() const { return {row_, row_size_}; }
 
 private:
+    // A codeset the C library cannot convert gives way to UTF-8, and says so.
+    void open_converter()
+    {
+        TerminalSettings settings = terminal_settings_from_environment();
+        if (!converter_.open(settings)) {
+            std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
+            std::strcpy(settings.codeset, "UTF-8");
+            converter_.open(settings);
+        }
+        if (settings.unreachable[0]) {
+            char line[256];
+            std::snprintf(line, sizeof line, "%s: cannot convert to %s here; the conversation is in UTF-8\n",
+                          program_name(), settings.unreachable);
+            write_error_line(line);
+        }
+    }
+
     // Keeps the text after the last line end or carriage return.
     void note_row(std::string_view text)
     {
@@ -94,10 +141,11 @@ private:
         }
     }
 
-    // Writes the block out.  What the system refuses is dropped: the next
-    // write goes on as usual.  Only a reader that has gone for good ends
-    // the program, as the broken pipe's signal would have if the program
-    // had not been started with it ignored.
+    // Writes the block out.  What the system refuses is dropped, and the
+    // conversation goes on; the first refusal is kept, to be told at exit.
+    // Only a reader that has gone for good ends the program, as the broken
+    // pipe's signal would have if the program had not been started with it
+    // ignored.
     void hand_over()
     {
         std::size_t done = 0;
@@ -105,10 +153,25 @@ private:
             long n = system_write(block_ + done, length_ - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EPIPE) end_for_broken_pipe();
-            if (n <= 0) break;
+            if (n <= 0) {
+                if (failure_ == 0) failure_ = n < 0 ? errno : EIO;
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
         length_ = 0;
+    }
+
+    // A return from main or an exit: all written out; a write that failed is
+    // told, and the status becomes write_failed.
+    static void at_exit()
+    {
+        StandardOutput& output = standard_output();
+        output.end();
+        if (output.told_ || !output.tell_failure()) return;
+        std::fflush(nullptr);
+        give_back_terminal();
+        std::_Exit(write_failed);
     }
 
     [[noreturn]] static void end_for_broken_pipe()
@@ -122,6 +185,8 @@ private:
     Mode mode_;
     bool terminal_;
     bool track_row_;  // the line input needs the row the prompt is on
+    int failure_ = 0;
+    bool told_ = false;
     OutputConverter converter_;
     char block_[16384];
     std::size_t length_ = 0;
@@ -129,10 +194,13 @@ private:
     std::size_t row_size_ = 0;
 };
 
+// Made on first use and never destroyed: it writes the last of the output
+// at exit, when objects with destructors may be gone already.
 StandardOutput& standard_output()
 {
-    static StandardOutput output;
-    return output;
+    alignas(StandardOutput) static unsigned char storage[sizeof(StandardOutput)];
+    static StandardOutput* const output = new (storage) StandardOutput;
+    return *output;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,7 +210,7 @@ class StandardInput {
 public:
     StandardInput() : mode_(stream_mode()), line_input_(terminal_is_interactive())
     {
-        if (mode_ == Mode::converted) converter_.open(terminal_settings_from_environment());
+        if (mode_ == Mode::converted) converter_.open_or_utf8(terminal_settings_from_environment());
         cursor.next = cursor.end = bytes_;
     }
 
@@ -324,7 +392,8 @@ void flush_output() { standard_output().flush(); }
 
 void terminate_process(int status)
 {
-    flush_output();
+    standard_output().end();
+    if (standard_output().tell_failure()) status = write_failed;
     system_exit(status);
 }
 

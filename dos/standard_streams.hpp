@@ -5,7 +5,15 @@
 // the converted mode the CP932 stream is converted for the terminal (see
 // terminal_output.hpp).  On a terminal every write reaches it before the call
 // returns; elsewhere output is held in a block and written out before the
-// program waits for input, and by flush_output at exit.
+// program waits for input, by flush_output, and at every end of the process
+// but a signal: terminate_process, exit and a return from main.  A caller
+// may rely on that and on nothing more: these writes do not share C stdio's
+// buffer, so mixed with printf their order is not kept.
+//
+// A write the system refuses does not stop the program; the first refusal
+// is told on standard error at the end ("chatbot: write error: No space
+// left on device") and the exit status becomes write_failed.  A reader that
+// has gone (a broken pipe) ends the program as SIGPIPE does.
 //
 // Input: one stream of CP932 bytes, in which a CR directly before an LF is
 // dropped.  All reads share its read position.
@@ -19,6 +27,10 @@ namespace dos {
 
 inline constexpr int end_of_file = -1;
 
+// The exit status of a program whose output could not all be written: one
+// that neither way out of a conversation (1) nor the end of input (0) gives.
+inline constexpr int write_failed = 2;
+
 // The mode both streams use, from the environment at the first use.
 Mode stream_mode();
 
@@ -30,7 +42,8 @@ void put_char(char c);
 // a console program's output has nowhere else to go.
 void flush_output();
 
-// Ends the process with `status` (function 4Ch), all output written first.
+// Ends the process with `status` (function 4Ch), all output written first;
+// with write_failed instead when some of it could not be.
 [[noreturn]] void terminate_process(int status);
 
 // What the input stream holds unread; the rest of its state is inside.

@@ -6,16 +6,24 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace dos {
 
 // Up to `room` bytes of standard input: how many arrived, 0 at end of
 // input, -1 for a failure (errno tells; EINTR when a signal came first).
-// Waits for at least one byte.
+// Waits for at least one byte, also on a stream set not to block.
 long system_read(char* into, std::size_t room);
 
 // Hands `size` bytes to standard output: how many it took, or -1 (errno).
+// Waits for room, also on a stream set not to block.
 long system_write(const char* bytes, std::size_t size);
+
+// One line on standard error, as it is; a failure there is nowhere to tell.
+void write_error_line(std::string_view line);
+
+// The name the program was started by, without its folder.
+const char* program_name();
 
 // Whether standard output is a terminal, which gets every write at once.
 bool output_is_terminal();

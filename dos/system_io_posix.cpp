@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "dos/system_io.hpp"
@@ -81,11 +82,51 @@ void handle(int signal_number, void (*handler)(int))
     sigaction(signal_number, &action, nullptr);
 }
 
+// A stream set not to block by whoever started the program says EAGAIN:
+// it is waited on, as a blocking one would be.
+bool wait_on(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    return poll(&p, 1, -1) >= 0;  // EINTR goes back to the caller, as from a read
+}
+
 }  // namespace
 
-long system_read(char* into, std::size_t room) { return ::read(STDIN_FILENO, into, room); }
+long system_read(char* into, std::size_t room)
+{
+    for (;;) {
+        long n = ::read(STDIN_FILENO, into, room);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_on(STDIN_FILENO, POLLIN)) return -1;
+            continue;
+        }
+        return n;
+    }
+}
 
-long system_write(const char* bytes, std::size_t size) { return ::write(STDOUT_FILENO, bytes, size); }
+long system_write(const char* bytes, std::size_t size)
+{
+    for (;;) {
+        long n = ::write(STDOUT_FILENO, bytes, size);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_on(STDOUT_FILENO, POLLOUT)) return -1;
+            continue;
+        }
+        return n;
+    }
+}
+
+void write_error_line(std::string_view line)
+{
+    while (!line.empty()) {
+        long n = ::write(STDERR_FILENO, line.data(), line.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+const char* program_name() { return program_invocation_short_name; }
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 

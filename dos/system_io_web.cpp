@@ -28,6 +28,10 @@ EM_JS(void, page_write, (const char* bytes, int size), {
     Module.writeOutput(HEAPU8.slice(bytes, bytes + size));
 });
 
+EM_JS(void, page_error, (const char* text, int size), {
+    Module.printErr(UTF8ToString(text, size));
+});
+
 }  // namespace
 
 namespace dos {
@@ -41,6 +45,10 @@ long system_write(const char* bytes, std::size_t size)
 }
 
 bool output_is_terminal() { return true; }
+
+void write_error_line(std::string_view line) { page_error(line.data(), static_cast<int>(line.size())); }
+
+const char* program_name() { return "chatterbot"; }
 
 // The page learns of the end through the module's onExit, even while the
 // runtime is kept alive for a read that will never come.

@@ -49,6 +49,16 @@ bool InputConverter::open(const TerminalSettings& settings)
     return (decode_utf8_ || decode_ != no_converter) && codes_;
 }
 
+void InputConverter::open_or_utf8(TerminalSettings settings)
+{
+    if (open(settings)) return;
+    if (decode_ != no_converter) iconv_close(decode_);
+    decode_ = no_converter;
+    std::free(codes_);
+    std::strcpy(settings.codeset, "UTF-8");
+    open(settings);
+}
+
 std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size_t room)
 {
     std::size_t made = 0;

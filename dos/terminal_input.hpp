@@ -25,6 +25,8 @@ public:
 
     // False when the C library cannot convert from the codeset.
     bool open(const TerminalSettings& settings);
+    // The codeset, else UTF-8, which needs no converter.
+    void open_or_utf8(TerminalSettings settings);
     // Converts `bytes` into `out`, which has room for four bytes for every
     // input byte; gives the number of CP932 bytes made.
     std::size_t convert(std::string_view bytes, char* out, std::size_t room);

@@ -13,15 +13,11 @@ namespace {
 
 namespace pc98 = console::sequences;
 
+const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
+
 constexpr char esc = 0x1B;
 constexpr unsigned char cursor_right = pc98::cursor_right;
 constexpr unsigned char cursor_home = pc98::cursor_home;
-
-// Takes what a check at opening time writes, and drops it.
-class Discard final : public ByteSink {
-public:
-    void put(std::string_view) override {}
-};
 
 constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_right || c == cursor_home; }
 
@@ -46,52 +42,20 @@ constexpr bool is_trail_byte(unsigned char c) { return is_cp932_trail(c); }
 
 OutputConverter::~OutputConverter()
 {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    if (recode_ != no_converter) iconv_close(recode_);
     std::free(glyphs_);
 }
 
 bool OutputConverter::open(const TerminalSettings& settings)
 {
     no_colour_ = settings.no_colour;
-    utf8_ = names_utf8(settings.codeset);
-    if (!utf8_) {
-        cd_ = iconv_open(settings.codeset, "CP932");
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    if (!names_utf8(settings.codeset)) {
+        recode_ = iconv_open(settings.codeset, "UTF-8");
+        if (recode_ == no_converter) return false;
     }
     glyphs_ = static_cast<Glyph*>(std::calloc(0x10000, sizeof(Glyph)));
     if (!glyphs_) return false;
-    // U+FFFD in the terminal's codeset, else "?".
-    iconv_t to = utf8_ ? reinterpret_cast<iconv_t>(-1) : iconv_open(settings.codeset, "UTF-8");
-    if (utf8_) {
-        replacement_size_ = put_utf8(0xFFFD, replacement_);
-    } else if (to != reinterpret_cast<iconv_t>(-1)) {
-        for (const char* candidate : {"\xEF\xBF\xBD", "?"}) {
-            char in[4];
-            std::strcpy(in, candidate);
-            char* inp = in;
-            char* outp = replacement_;
-            std::size_t inleft = std::strlen(in), outleft = sizeof replacement_;
-            iconv(to, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(to, &inp, &inleft, &outp, &outleft) != static_cast<std::size_t>(-1) &&
-                iconv(to, nullptr, nullptr, &outp, &outleft) != static_cast<std::size_t>(-1)) {
-                replacement_size_ = sizeof replacement_ - outleft;
-                break;
-            }
-        }
-        iconv_close(to);
-    }
-    // Whether ASCII can pass as it is: every byte below 0x80 converts to itself.
-    Discard nowhere;
-    sink_ = &nowhere;
-    ascii_passes_ = false;
-    bool same = true;
-    for (unsigned c = 0; c < 0x80; ++c) {
-        character(c);
-        same = same && glyphs_[c].size == 1 && glyphs_[c].bytes[0] == static_cast<char>(c);
-    }
-    out_size_ = 0;
-    sink_ = nullptr;
-    ascii_passes_ = same;
+    replacement_size_ = put_utf8(0xFFFD, replacement_);
     return true;
 }
 
@@ -210,21 +174,56 @@ void OutputConverter::sequence_done()
 void OutputConverter::make_room(std::size_t size)
 {
     if (out_size_ + size <= sizeof out_) return;
-    sink_->put({out_, out_size_});
-    out_size_ = 0;
+    hand_on(*sink_);
 }
 
-// Bytes below 0x80: as they are where ASCII passes, else each converted.
-inline void OutputConverter::ascii(const char* bytes, std::size_t size)
+// The UTF-8 made so far to the sink, recoded for a terminal of another
+// codeset.  The recoder keeps its state from one call to the next, so a
+// stateful codeset (ISO-2022-JP) shifts only where the text changes its
+// set, and one with a byte-order mark (UTF-16, UTF-32) gets one mark.  A
+// character the codeset lacks becomes its "?".
+void OutputConverter::hand_on(ByteSink& sink)
 {
-    if (!ascii_passes_) {
-        for (std::size_t i = 0; i < size; ++i) character(static_cast<unsigned char>(bytes[i]));
+    if (recode_ == no_converter) {
+        if (out_size_ > 0) sink.put({out_, out_size_});
+        out_size_ = 0;
         return;
     }
-    put_bytes(bytes, size);
+    char work[sizeof carry_ + sizeof out_];
+    std::memcpy(work, carry_, carry_size_);
+    std::memcpy(work + carry_size_, out_, out_size_);
+    char* in = work;
+    std::size_t left = carry_size_ + out_size_;
+    carry_size_ = out_size_ = 0;
+    while (left > 0) {
+        char recoded[4096];
+        char* outp = recoded;
+        std::size_t room = sizeof recoded;
+        std::size_t r = iconv(recode_, &in, &left, &outp, &room);
+        int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+        if (error == EILSEQ) {  // not in the codeset: "?" in its place, in the set it is in now
+            char question[] = "?";
+            char* q = question;
+            std::size_t one = 1;
+            iconv(recode_, &q, &one, &outp, &room);
+            std::size_t skip = 1;
+            while (skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+            in += skip;
+            left -= skip;
+        }
+        sink.put({recoded, sizeof recoded - room});
+        if (error == EINVAL) {  // a character cut at the end: it waits for the rest
+            std::memcpy(carry_, in, left);
+            carry_size_ = left;
+            break;
+        }
+    }
 }
 
-// Bytes already in the terminal's codeset.
+// Bytes below 0x80, as they are: ASCII is itself in UTF-8.
+inline void OutputConverter::ascii(const char* bytes, std::size_t size) { put_bytes(bytes, size); }
+
+// Bytes already UTF-8.
 inline void OutputConverter::put_bytes(const char* bytes, std::size_t size)
 {
     if (out_size_ + size <= sizeof out_) {  // the usual case: it fits
@@ -242,9 +241,9 @@ inline void OutputConverter::put_bytes(const char* bytes, std::size_t size)
     }
 }
 
-// One character, by its code (the byte, or lead << 8 | trail); iconv is
-// asked the first time only.  A lead byte and a trail that make no
-// character get one replacement.
+// One character, by its code (the byte, or lead << 8 | trail), as UTF-8;
+// the table is searched the first time only.  A lead byte and a trail that
+// make no character get one replacement.
 inline void OutputConverter::character(unsigned code)
 {
     Glyph& g = glyphs_[code];
@@ -258,28 +257,11 @@ inline void OutputConverter::character(unsigned code)
 void OutputConverter::learn(unsigned code)
 {
     Glyph& g = glyphs_[code];
-    if (utf8_) {
-        char32_t cp = code_point_of(code);
-        g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(put_utf8(cp, g.bytes)) : not_cp932;
-        return;
-    }
-    char in[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    char* inp = code > 0xFF ? in : in + 1;
-    std::size_t inleft = code > 0xFF ? 2 : 1;
-    char* outp = g.bytes;
-    std::size_t room = sizeof g.bytes;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    bool ok = iconv(cd_, &inp, &inleft, &outp, &room) != static_cast<std::size_t>(-1) &&
-              iconv(cd_, nullptr, nullptr, &outp, &room) != static_cast<std::size_t>(-1);  // a stateful codeset's reset
-    std::size_t size = sizeof g.bytes - room;
-    g.size = ok && size > 0 ? static_cast<std::uint8_t>(size) : not_cp932;
+    char32_t cp = code_point_of(code);
+    g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(put_utf8(cp, g.bytes)) : not_cp932;
 }
 
-void OutputConverter::flush(ByteSink& sink)
-{
-    if (out_size_ > 0) sink.put({out_, out_size_});
-    out_size_ = 0;
-}
+void OutputConverter::flush(ByteSink& sink) { hand_on(sink); }
 
 // The end: a lead byte without its trail gets a replacement, a sequence cut
 // off passes as it stands.
@@ -295,7 +277,19 @@ void OutputConverter::finish(ByteSink& sink)
         sequence_size_ = 0;
         ascii(s.data(), s.size());
     }
-    flush(sink);
+    hand_on(sink);
+}
+
+// The end of the stream: a stateful codeset goes back to its first state.
+void OutputConverter::end(ByteSink& sink)
+{
+    finish(sink);
+    if (recode_ == no_converter) return;
+    char reset[16];
+    char* outp = reset;
+    std::size_t room = sizeof reset;
+    iconv(recode_, nullptr, nullptr, &outp, &room);
+    if (room < sizeof reset) sink.put({reset, sizeof reset - room});
 }
 
 }  // namespace dos

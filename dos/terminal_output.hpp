@@ -8,9 +8,10 @@
 // Every other sequence and control byte passes unchanged; with no_colour the
 // colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text is
 // converted to UTF-8 through the CP932 table the build carries (cp932.hpp),
-// to any other codeset with the C library's iconv, one character the first
-// time it is seen, and from a cache after that; bytes that are not CP932 become
-// U+FFFD, or "?" where the codeset lacks it.  A character or a sequence cut
+// one character the first time it is seen and from a cache after that; for
+// a terminal of another codeset the UTF-8 is recoded with the C library's
+// iconv, which keeps its state across writes.  Bytes that are not CP932
+// become U+FFFD, or "?" where the codeset lacks it.  A character or a sequence cut
 // between two writes converts whole.  Text is converted a block at a time:
 // `flush` hands on all but a half-written character or sequence, `finish`
 // everything, as it stands.
@@ -44,6 +45,8 @@ public:
     void convert(std::string_view cp932, ByteSink& sink);
     void flush(ByteSink& sink);
     void finish(ByteSink& sink);
+    // finish, and a stateful codeset back in its first state: at the end.
+    void end(ByteSink& sink);
 
 private:
     bool whole_sequence(std::string_view text, std::size_t& at);
@@ -55,9 +58,11 @@ private:
     void learn(unsigned code);
     void replacement() { put_bytes(replacement_, replacement_size_); }
     void make_room(std::size_t size);
+    void hand_on(ByteSink& sink);
 
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);  // CP932 to a codeset other than UTF-8
-    bool utf8_ = false;                            // UTF-8 through the build's own table
+    iconv_t recode_ = reinterpret_cast<iconv_t>(-1);  // UTF-8 to a terminal of another codeset
+    char carry_[8];                                   // a UTF-8 character cut at the end of a block
+    std::size_t carry_size_ = 0;
     bool no_colour_ = false;
     char replacement_[8] = "?";
     std::size_t replacement_size_ = 1;
@@ -75,15 +80,14 @@ private:
     std::size_t out_size_ = 0;
     ByteSink* sink_ = nullptr;  // the sink of the call under way
 
-    // What iconv gave for each CP932 character, by its code (the byte, or
-    // lead << 8 | trail): `size` 0 for not yet asked, `not_cp932` for none.
+    // Each CP932 character's UTF-8, by its code (the byte, or lead << 8 |
+    // trail): `size` 0 for not yet looked up, `not_cp932` for none.
     struct Glyph {
         std::uint8_t size;
         char bytes[7];
     };
     static constexpr std::uint8_t not_cp932 = 0xFF;
     Glyph* glyphs_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
-    bool ascii_passes_ = false;  // bytes below 0x80 are the same in the codeset
 };
 
 }  // namespace dos

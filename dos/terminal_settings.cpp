@@ -13,12 +13,17 @@ namespace dos {
 
 namespace {
 
+// UTF-8 needs no converter; any other codeset needs one each way between
+// it and Unicode.
 bool converter_knows(const char* codeset)
 {
     if (names_utf8(codeset)) return true;
-    iconv_t cd = iconv_open(codeset, "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(cd);
+    iconv_t to = iconv_open(codeset, "UTF-8");
+    if (to == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(to);
+    iconv_t from = iconv_open("UTF-32LE", codeset);
+    if (from == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(from);
     return true;
 }
 
@@ -61,6 +66,7 @@ TerminalSettings terminal_settings_for(std::string_view locale, const char* (*in
     if (!named.empty()) {
         copy_codeset(settings, named);
         if (converter_knows(settings.codeset)) return settings;
+        std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
     } else if (const char* from_locale = installed(); from_locale && *from_locale &&
                                                      !is_plain_ascii(from_locale)) {
         copy_codeset(settings, from_locale);

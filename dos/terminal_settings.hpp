@@ -15,6 +15,7 @@ namespace dos {
 struct TerminalSettings {
     char codeset[64] = "UTF-8";
     bool no_colour = false;
+    char unreachable[64] = "";  // the codeset the locale named, when the C library cannot convert it
 };
 
 TerminalSettings terminal_settings_from_environment();

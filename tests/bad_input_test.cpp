@@ -174,35 +174,141 @@ TEST_F(BadInput, AReaderThatGoesAwayEndsTheProgram)
     unlink(path);
 }
 
-// Standard output on a full disk: every write fails, and the conversation
-// still runs to its end.
-TEST_F(BadInput, StandardOutputOnAFullDisk)
+// --- The streams at fault ------------------------------------------------------
+
+// Runs a program with its three standard streams as given (-1: closed) and
+// gives its wait status, or -1 when it did not end in time.  The clock is
+// fixed unless a stream is closed: libfaketime would take the free number.
+int run_with_streams(const Program& p, const char* locale, int in, int out, int err)
 {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const bool fixed_clock = in >= 0 && out >= 0 && err >= 0;
+    pid_t child = fork();
+    if (child == 0) {
+        for (int target = 0; target < 3; ++target) {
+            int fd = target == 0 ? in : target == 1 ? out : err;
+            if (fd < 0)
+                close(target);
+            else if (fd != target)
+                dup2(fd, target);
+        }
+        for (int fd = 3; fd < 64; ++fd) close(fd);
+        setenv("LC_ALL", locale, 1);
+        setenv("TZ", "UTC", 1);
+        if (fixed_clock) {
+            setenv("FAKETIME", "2026-12-20 12:34:56", 1);
+            setenv("LD_PRELOAD", tests::faketime_library().c_str(), 1);
+        }
+        std::string program = tests::program_path(p.variable);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return ended_in_time(child, status) ? status : -1;
+}
+
+std::string read_all(int fd)
+{
+    std::string s;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) s.append(buffer, static_cast<std::size_t>(n));
+    return s;
+}
+
+// A file holding `text`, open for reading from its start.
+int file_with(const std::string& text)
+{
+    char path[] = "/tmp/bad-input-XXXXXX";
+    int fd = mkstemp(path);
+    unlink(path);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+// Output that cannot be written: the conversation still runs to its end,
+// the failure is told once on standard error, and the status is 2.
+TEST_F(BadInput, AnOutputThatCannotBeWrittenIsToldAndGivesStatusTwo)
+{
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
     for (const Program& p : programs) {
         for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
-            char path[] = "/tmp/bad-input-XXXXXX";
-            int file = mkstemp(path);
-            std::string input = "たろう\nすき\nq\ny\n"_s;
-            if (std::string(locale) == "C.UTF-8") input = "たろう\nすき\nq\ny\n";
-            ASSERT_EQ(write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-            lseek(file, 0, SEEK_SET);
-            pid_t child = fork();
-            if (child == 0) {
-                int full = open("/dev/full", O_WRONLY);
-                dup2(file, 0);
-                dup2(full, 1);
-                setenv("LC_ALL", locale, 1);
-                std::string program = tests::program_path(p.variable);
-                execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
+            for (const Case& c : cases) {
+                if (c.name == std::string("/dev/full") && access("/dev/full", W_OK) != 0) continue;
+                std::string input = std::string(locale) == "C.UTF-8" ? "たろう\nすき\nq\ny\n" : "たろう\nすき\nq\ny\n"_s;
+                int in = file_with(input);
+                int out = c.name == std::string("closed") ? -1 : open(c.name, O_WRONLY);
+                int err[2];
+                ASSERT_EQ(pipe(err), 0);
+                int status = run_with_streams(p, locale, in, out, err[1]);
+                close(err[1]);
+                std::string said = read_all(err[0]);
+                close(err[0]);
+                close(in);
+                if (out >= 0) close(out);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << p.name << " " << c.name << " " << status;
+                EXPECT_EQ(said, std::string(p.name) + ": write error: " + c.reason + "\n") << p.name << " " << c.name;
             }
-            int status = 0;
-            EXPECT_TRUE(ended_in_time(child, status)) << p.name << " hung";
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << p.name << " " << locale << " " << status;
-            close(file);
-            unlink(path);
         }
+    }
+}
+
+// Streams set not to block by whoever started the program: input that comes
+// late is waited for, and a slow reader loses nothing.
+TEST_F(BadInput, StreamsThatDoNotBlockLoseNothing)
+{
+    const Program& p = programs[0];
+    // Late input: nothing for a while on a non-blocking pipe, then the lines.
+    {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        fcntl(in[0], F_SETFL, O_NONBLOCK);
+        std::string input = "たろう\nすき\nq\ny\n"_s;
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+            close(in[1]);
+        });
+        std::string got;
+        std::thread reader([&] { got = read_all(out[0]); });
+        int status = run_with_streams(p, "ja_JP.SJIS", in[0], out[1], 2);
+        close(in[0]);
+        close(out[1]);
+        late.join();
+        reader.join();
+        close(out[0]);
+        tests::Outcome want = tests::converse(*p.script, input, 34, 56);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == want.status) << status;
+        EXPECT_EQ(got, tests::raw_stream(want.output));
+    }
+    // A slow reader of a non-blocking pipe: every byte of a ten-megabyte conversation.
+    {
+        std::string input = "たろう\n"_s;
+        const std::string line = "私は"_s + std::string(250, 'x') + "\n";
+        while (input.size() < 10'000'000) input += line;
+        input += "q\ny\n";
+        int in = file_with(input);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+        std::string got;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            got = read_all(out[0]);
+        });
+        int status = run_with_streams(p, "ja_JP.SJIS", in, out[1], 2);
+        close(out[1]);
+        reader.join();
+        close(out[0]);
+        close(in);
+        tests::Outcome want = tests::converse(*p.script, input, 34, 56);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == want.status) << status;
+        EXPECT_EQ(got.size(), tests::raw_stream(want.output).size());
+        EXPECT_TRUE(got == tests::raw_stream(want.output));
     }
 }
 

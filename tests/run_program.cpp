@@ -32,7 +32,8 @@ struct Child {
 std::vector<std::string> child_environment(const Launch& l)
 {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale,
-                                    "FAKETIME=" + l.time, "LD_PRELOAD=" + faketime_library()};
+                                    "FAKETIME=" + l.time,
+                                    "LD_PRELOAD=" + (l.preload.empty() ? "" : l.preload + ":") + faketime_library()};
     // A sanitized build's runtime options reach the program too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -42,6 +43,10 @@ std::vector<std::string> child_environment(const Launch& l)
 
 [[noreturn]] void exec_child(const Launch& l)
 {
+    if (!l.errors_to.empty()) {
+        int errors = open(l.errors_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors >= 0) dup2(errors, 2), close(errors);
+    }
     auto env = child_environment(l);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

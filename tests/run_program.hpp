@@ -12,6 +12,8 @@ struct Launch {
     std::string locale = "ja_JP.SJIS";   // LC_ALL
     std::string time = "2026-12-20 12:00:00";
     std::vector<std::string> environment;  // more KEY=VALUE entries
+    std::string preload;                 // a library preloaded besides libfaketime
+    std::string errors_to;               // a file for standard error, else the test's own
     bool terminal = false;               // a pseudo-terminal instead of pipes
     bool terminal_raw_output = true;     // on the terminal: no echo, no output processing
     bool terminal_output_processing = true;  // with echo: LF to CR LF, as a shell leaves it
