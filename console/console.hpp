@@ -4,8 +4,12 @@
 // Every operation writes through the one standard output stream, in call
 // order with everything else the program writes: a constant sequence as one
 // whole text, single control bytes and computed digits one byte at a time.
-// On a terminal each write has reached it when the operation returns.  The
-// layer keeps no state; cursor, colour and modes live in the console.
+// On a terminal each write has reached it when the operation returns;
+// through a pipe or into a file it is written before the program waits for
+// input and at every end of the process but a signal: a return from main,
+// exit, dos::terminate_process.  Mixed with C stdio (printf), the order of
+// the two is not kept.  The layer keeps no state; cursor, colour and modes
+// live in the console.
 //
 // Coordinates are given column first, row second.
 #pragma once

@@ -2,6 +2,9 @@
 // includes console/console.hpp and links `console` gets them in the raw mode.
 // Standard output is a file here: what each operation wrote is read back.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <unistd.h>
 
 #include <cstdio>
@@ -102,6 +105,41 @@ TEST(Console, QueryCursorReadsTheEightByteReport)
     close(saved);
     close(p[0]);
     close(p[1]);
+}
+
+// A console that never answers: query_cursor gives up and gives 0, 0.
+TEST(Console, QueryCursorGivesUpOnASilentConsole)
+{
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int saved = dup(STDIN_FILENO);
+    dup2(p[0], STDIN_FILENO);
+    int column = -1, row = -1;
+    auto start = std::chrono::steady_clock::now();
+    tests::written_by([&] { console::query_cursor(column, row); });
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(p[0]);
+    close(p[1]);
+}
+
+// What the console layer wrote is out at every end of the process, through a pipe.
+TEST(Console, OutputIsWrittenAtEveryEndOfTheProcess)
+{
+    for (const char* way : {"return", "exit", "terminate"}) {
+        std::string command = "LC_ALL=ja_JP.SJIS " + std::string(CONSOLE_END_PROBE_PATH) + " " + way + " | od -An -tx1";
+        std::string out;
+        if (std::FILE* p = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        EXPECT_EQ(out, " 07 1b 5b 32 4a\n") << way;
+    }
 }
 
 }  // namespace
