@@ -85,13 +85,17 @@ test-web: web build
 	node web/page_test.mjs $(SITE) $(BUILD)
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# A Debian package: the programs in /usr/games, the pages gzip-compressed.
+# A Debian package: the programs in /usr/games, the pages gzip-compressed,
+# built with the hardening Debian builds its packages with.
+HARDENING_FLAGS = -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection
+HARDENING_LDFLAGS = -Wl,-z,relro -Wl,-z,now
 package:
 	@tools/ensure-deps package
 	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCHATTERBOTS_GZIP_MANPAGES=ON
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCHATTERBOTS_GZIP_MANPAGES=ON -DCHATTERBOTS_DEBIAN_DOCS=ON \
+	  "-DCMAKE_CXX_FLAGS=$(HARDENING_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(HARDENING_LDFLAGS)"
 	cmake --build $(BUILD)-package -j $(JOBS)
 	cd $(BUILD)-package && cpack -G DEB
 	@ls $(BUILD)-package/*.deb

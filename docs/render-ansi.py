@@ -46,8 +46,10 @@ def main():
     image = Image.new("RGB", (columns * CELL_W + 16, rows * CELL_H + 16), (0, 0, 0))
     draw = ImageDraw.Draw(image)
     face = font()
+    # The colour holds across line ends, as in the terminal: only SGR changes it.
+    colour = DEFAULT
     for y, line in enumerate(text.split("\n")[:rows]):
-        colour, x = DEFAULT, 0
+        x = 0
         for token in re.split(r"(\x1b\[[0-9;]*m)", line):
             if token.startswith("\x1b["):
                 codes = [int(c) for c in token[2:-1].split(";") if c] or [0]

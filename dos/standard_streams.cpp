@@ -229,10 +229,11 @@ private:
     {
         while (cursor.end - cursor.next < n) {
             if (ended_) return false;
-            std::size_t unread = static_cast<std::size_t>(cursor.end - cursor.next);
-            std::memmove(bytes_, cursor.next, unread);
+            // Fewer than n, which is 1 or 2: at most one byte to keep.
+            const bool one_left = cursor.end - cursor.next == 1;
+            if (one_left) bytes_[0] = *cursor.next;
             cursor.next = bytes_;
-            cursor.end = bytes_ + unread;
+            cursor.end = bytes_ + (one_left ? 1 : 0);
             fill();
         }
         return true;

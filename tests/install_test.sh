@@ -1,12 +1,13 @@
 #!/bin/sh
-# Installs into a scratch prefix and checks that exactly the two programs and
-# their two manual pages arrive, and that the installed chatbot talks.
+# Installs into a scratch prefix as `make install` does and checks that
+# exactly the two programs, stripped, and their two manual pages arrive, and
+# that the installed programs talk.
 # Usage: install_test.sh BUILD_DIR
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 found=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 want="./bin/babybot ./bin/chatbot ./share/man/man6/babybot.6 ./share/man/man6/chatbot.6 "
 if [ "$found" != "$want" ]; then
@@ -14,6 +15,12 @@ if [ "$found" != "$want" ]; then
     echo "expected:  $want"
     exit 1
 fi
+for program in chatbot babybot; do
+    case $(file -b "$prefix/bin/$program") in
+    *", stripped"*) ;;
+    *) echo "$program is installed with its symbols: $(file -b "$prefix/bin/$program")"; exit 1 ;;
+    esac
+done
 out=$(printf 'たろう\nくそ\nq\ny\n' | LC_ALL=C.UTF-8 "$prefix/bin/chatbot" || true)
 case "$out" in
 *"下品な言葉遣いは止め賜え。"*"(^^)/") echo "installed chatbot talks" ;;
