@@ -31,9 +31,13 @@ struct Child {
 
 std::vector<std::string> child_environment(const Launch& l)
 {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale,
-                                    "FAKETIME=" + l.time,
-                                    "LD_PRELOAD=" + (l.preload.empty() ? "" : l.preload + ":") + faketime_library()};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale};
+    if (l.fixed_clock) {
+        env.push_back("FAKETIME=" + l.time);
+        env.push_back("LD_PRELOAD=" + (l.preload.empty() ? "" : l.preload + ":") + faketime_library());
+    } else if (!l.preload.empty()) {
+        env.push_back("LD_PRELOAD=" + l.preload);
+    }
     // A sanitized build's runtime options reach the program too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -51,8 +55,10 @@ std::vector<std::string> child_environment(const Launch& l)
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(l.program.c_str()), nullptr};
-    execve(l.program.c_str(), argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(l.program.c_str())};
+    for (const std::string& a : l.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(l.program.c_str(), argv.data(), envp.data());
     _exit(127);
 }
 
@@ -225,7 +231,7 @@ Result run_line_by_line(const Launch& l, const std::vector<std::string>& lines, 
             run.stalled = true;
             break;
         }
-        send(c, line + "\n");
+        send(c, line + l.enter);
     }
     if (!run.stalled) {
         end_input(l, c);

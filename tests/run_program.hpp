@@ -9,6 +9,9 @@ namespace tests {
 
 struct Launch {
     std::string program;                 // path of the binary
+    std::vector<std::string> arguments;  // after the program's name
+    bool fixed_clock = true;             // libfaketime at `time`; a client such as ssh runs on the real clock
+    std::string enter = "\n";            // what ends a line that run_line_by_line types
     std::string locale = "ja_JP.SJIS";   // LC_ALL
     std::string time = "2026-12-20 12:00:00";
     std::vector<std::string> environment;  // more KEY=VALUE entries

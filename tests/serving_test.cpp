@@ -19,59 +19,14 @@
 
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
+#include "net.hpp"
 #include "run_program.hpp"
 
 namespace {
 
-int free_port()
-{
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// A connection to the port; with `receive_buffer`, a client that takes its
-// data slowly: what it has not read soon fills the connection.
-int connect_to(int port, int receive_buffer = 0)
-{
-    for (int attempt = 0; attempt < 250; ++attempt) {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        if (receive_buffer > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-        close(s);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-// Reads until `text` has arrived after `from`, or the peer closes (false).
-bool read_until(int s, std::string& got, std::size_t& from, const std::string& text)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::size_t at = got.find(text, from); !text.empty() && at != std::string::npos) {
-            from = at + text.size();
-            return true;
-        }
-        pollfd p{s, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buffer[4096];
-        ssize_t n = read(s, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return false;
-}
+using tests::connect_to;
+using tests::free_port;
+using tests::read_until;
 
 // contrib/serve-tcp on `port`, serving the chatbot the tests run, with the
 // clock fixed.
@@ -183,6 +138,95 @@ TEST(Units, TheSystemdUnitsAreSoundAndHardened)
     int status = system(("sh " SOURCE_DIR "/tests/units_test.sh " SOURCE_DIR "/contrib/systemd " +
                          tests::program_path("CHATBOT")).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// HAProxy in front of two machines' worth of contrib/serve-tcp, with the
+// committed configuration: 100 conversations at once through it, each the
+// engine's own with its own name, spread over both; nothing left running.
+TEST_F(Serving, ABalancerSpreadsConversationsOverTwoServers)
+{
+    if (system("command -v haproxy >/dev/null") != 0) GTEST_SKIP() << "haproxy is not installed";
+    const int front = free_port(), back1 = free_port(), back2 = free_port();
+    char scratch[] = "/tmp/chatterbots-haproxy-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string folder = scratch, config = folder + "/haproxy.cfg", stats = folder + "/stats.sock";
+    // The committed configuration, its addresses made this machine's loopback ones.
+    std::string sed = "sed -e 's|bind 127.0.0.1:7000|bind 127.0.0.1:" + std::to_string(front) + "|' -e 's|192.0.2.11:7000|127.0.0.1:" +
+                      std::to_string(back1) + "|' -e 's|192.0.2.12:7000|127.0.0.1:" + std::to_string(back2) +
+                      "|' -e 's|^global$|global\\n    stats socket " + stats + "|' " SOURCE_DIR "/contrib/haproxy/chatbot.cfg > " + config;
+    ASSERT_EQ(system(sed.c_str()), 0) << sed;
+    ASSERT_EQ(system(("haproxy -q -c -f " + config).c_str()), 0);
+    pid_t server1 = start_server(back1), server2 = start_server(back2);
+    int s1 = connect_to(back1), s2 = connect_to(back2);
+    close(s1), close(s2);
+    pid_t balancer = fork();
+    if (balancer == 0) {
+        execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // Once the balancer has found both machines up.
+    auto stat = [&] {
+        std::string out;
+        if (std::FILE* p = popen(("echo 'show stat' | socat - UNIX-CONNECT:" + stats + " 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        return out;
+    };
+    auto up = [](const std::string& table, const char* machine) {
+        std::size_t at = table.find(std::string("machines,") + machine + ",");
+        return at != std::string::npos && table.substr(at, table.find('\n', at) - at).find(",UP,") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !(up(stat(), "machine1") && up(stat(), "machine2")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    constexpr std::size_t conversations = 100;
+    std::vector<std::string> got(conversations);
+    std::vector<std::thread> clients;
+    for (std::size_t k = 0; k < conversations; ++k)
+        clients.emplace_back([&, k] {
+            int s = connect_to(front);
+            if (s < 0) return;
+            std::size_t seen = 0;
+            for (std::string line : {"user" + std::to_string(k), std::string("そうかな"), std::string("q"), std::string("y")}) {
+                if (!read_until(s, got[k], seen, "]]")) break;
+                line += "\n";
+                if (write(s, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+            }
+            while (read_until(s, got[k], seen, "\x01")) {
+            }
+            close(s);
+        });
+    for (std::thread& c : clients) c.join();
+
+    // Both servers took a share, as the balancer counts them.
+    std::string counts = stat();
+    kill(balancer, SIGTERM);
+    waitpid(balancer, nullptr, 0);
+    stop_server(server1);
+    stop_server(server2);
+    EXPECT_NE(kill(server1, 0), 0);
+    EXPECT_NE(kill(server2, 0), 0);
+    system(("rm -rf " + folder).c_str());
+
+    for (std::size_t k = 0; k < conversations; ++k) {
+        std::string input = "user" + std::to_string(k) + "\n" + std::string("そうかな\nq\ny\n"_s);
+        tests::Outcome want = tests::converse(personas::adult::script, input, 34, 56);
+        EXPECT_EQ(got[k], tests::converted_stream(want.output)) << "conversation " << k;
+    }
+    // "show stat" is CSV: proxy name, server name, ..., the 8th field the sessions it has had.
+    for (const char* machine : {"machine1", "machine2"}) {
+        std::size_t at = counts.find(std::string("machines,") + machine + ",");
+        ASSERT_NE(at, std::string::npos) << counts;
+        std::string row = counts.substr(at, counts.find('\n', at) - at);
+        int field = 0;
+        std::size_t i = 0;
+        for (; i < row.size() && field < 7; ++i) field += row[i] == ',';
+        int sessions = std::atoi(row.c_str() + i);
+        EXPECT_GT(sessions, 10) << machine << ": " << row;
+    }
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 #!/bin/sh
-# The systemd units as committed: systemd-analyze verifies them, scores the
-# service's exposure at 2.0 or below, the socket listens on loopback only,
+# The systemd units as committed: systemd-analyze verifies them, scores each
+# service's exposure at 2.0 or below, the sockets listen on loopback only,
 # and status 1 is a success.
-# Usage: units_test.sh UNIT_DIR PROGRAM   (PROGRAM stands in for ExecStart's)
+# Usage: units_test.sh UNIT_DIR PROGRAM   (PROGRAM stands in for /usr/games/chatbot)
 set -eu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$1"/chatbot.socket "$1"/chatbot@.service "$work"/
-sed -i "s|^ExecStart=.*|ExecStart=$2|" "$work"/chatbot@.service
+cp "$1"/*.socket "$1"/*.service "$work"/
+sed -i "s|/usr/games/chatbot|$2|" "$work"/*.service
 cd "$work"
-said=$(systemd-analyze verify --man=no ./chatbot.socket ./chatbot@.service 2>&1) || true
-[ -z "$said" ] || { echo "systemd-analyze verify: $said"; exit 1; }
-score=$(systemd-analyze security --offline=true ./chatbot@.service 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
-[ -n "$score" ] || { echo "no exposure score"; exit 1; }
-awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || { echo "exposure $score is above 2.0"; exit 1; }
-grep -qx 'ListenStream=127.0.0.1:7000' chatbot.socket || { echo "the socket does not listen on loopback only"; exit 1; }
-grep -qx 'SuccessExitStatus=1' chatbot@.service || { echo "a goodbye would fail the unit"; exit 1; }
-echo "units sound; exposure $score"
+for socket in chatbot chatbot-telnet; do
+    service=$socket@.service
+    case $socket in chatbot-telnet) command -v /usr/sbin/telnetd >/dev/null || { echo "no telnetd: $service not checked"; continue; } ;; esac
+    said=$(systemd-analyze verify --man=no "./$socket.socket" "./$service" 2>&1) || true
+    [ -z "$said" ] || { echo "systemd-analyze verify $socket: $said"; exit 1; }
+    score=$(systemd-analyze security --offline=true "./$service" 2>&1 |
+        sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    [ -n "$score" ] || { echo "no exposure score for $service"; exit 1; }
+    awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || { echo "$service: exposure $score is above 2.0"; exit 1; }
+    grep -q '^ListenStream=127\.0\.0\.1:[0-9]*$' "$socket.socket" || { echo "$socket.socket does not listen on loopback only"; exit 1; }
+    grep -qx 'SuccessExitStatus=1' "$service" || { echo "a goodbye would fail $service"; exit 1; }
+    echo "$socket units sound; exposure $score"
+done

@@ -1,0 +1,274 @@
+// Remote terminals as public services give them: a real sshd on a loopback
+// port with contrib/ssh/chatterbots.conf and a real ssh client, and the
+// telnet daemon behind socat with a real telnet client in a pseudo-
+// terminal.  Each daemon gives the program a pseudo-terminal, so its own
+// line input runs; the replies must be the engine's for the lines typed.
+#include <fcntl.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_host.hpp"
+#include "net.hpp"
+#include "personas/adult/script.hpp"
+#include "run_program.hpp"
+#include "tmux.hpp"
+
+namespace {
+
+constexpr int minute = 34, second = 56;
+
+bool have(const char* command) { return !tests::shell_output(std::string("command -v ") + command).empty(); }
+
+// A scratch folder anyone can read, holding a copy of chatbot and a script
+// that runs it with the clock fixed, as a daemon would run it.
+class Scratch {
+public:
+    Scratch()
+    {
+        char path[] = "/tmp/chatterbots-remote-XXXXXX";
+        folder = mkdtemp(path) ? path : "";
+        chmod(folder.c_str(), 0755);
+        tests::shell_output("cp " + tests::program_path("CHATBOT") + " " + folder + "/chatbot");
+        std::ofstream(folder + "/run-chatbot") << "#!/bin/sh\nexec env TZ=UTC FAKETIME='2026-12-20 12:34:56' LD_PRELOAD="
+                                              << tests::faketime_library() << " " << folder << "/chatbot\n";
+        chmod((folder + "/run-chatbot").c_str(), 0755);
+    }
+    ~Scratch() { tests::shell_output("rm -rf " + folder); }
+    std::string folder;
+};
+
+pid_t spawn(const std::vector<std::string>& argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid, int signal_number = SIGTERM)
+{
+    kill(pid, signal_number);
+    waitpid(pid, nullptr, 0);
+}
+
+bool listening(int port)
+{
+    int s = tests::connect_to(port);
+    if (s < 0) return false;
+    close(s);
+    return true;
+}
+
+// Each reply of the engine's conversation of `lines`, in order, as a
+// pseudo-terminal passes it on (LF as CR LF): all of them must be in
+// `output`, one after the other.
+void expect_replies_in_order(const std::string& output, const std::vector<std::string>& utf8_lines)
+{
+    std::string input;
+    std::string previous = tests::converse(personas::adult::script, "", minute, second).output;
+    std::size_t at = 0;
+    for (const std::string& line : utf8_lines) {
+        input += tests::recode(line, "UTF-8", "CP932") + "\n";
+        tests::Outcome o = tests::converse(personas::adult::script, input, minute, second);
+        std::size_t from = previous.size() - 1;  // the line end the end of input adds
+        std::size_t end = o.status == 0 ? o.output.size() - 1 : o.output.size();
+        std::string reply = tests::converted_stream(o.output.substr(from, end - from));
+        for (std::size_t lf = reply.find('\n'); lf != std::string::npos; lf = reply.find('\n', lf + 2))
+            reply.replace(lf, 1, "\r\n");
+        std::size_t found = output.find(reply, at);
+        ASSERT_NE(found, std::string::npos) << "no reply to " << line << ": wanted\n" << reply << "\nin\n" << output;
+        at = found + reply.size();
+        previous = o.output;
+    }
+}
+
+// --- SSH ----------------------------------------------------------------------
+
+class Ssh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!have("/usr/sbin/sshd") || !have("ssh") || !have("ssh-keygen"))
+            GTEST_SKIP() << "openssh-server and openssh-client are not installed";
+        if (geteuid() != 0) GTEST_SKIP() << "sshd and a throwaway account need root";
+        if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+        user_ = "chattest" + std::to_string(getpid() % 100000);
+        const std::string& d = scratch_.folder;
+        tests::shell_output("useradd -M -d " + d + " -s /bin/sh " + user_ + " && usermod -p '*' " + user_);
+        tests::shell_output("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host_key && ssh-keygen -q -t ed25519 -N '' -f " +
+                            d + "/client_key && cp " + d + "/client_key.pub " + d + "/authorized_keys && chmod 644 " + d +
+                            "/authorized_keys");
+        // The fragment as committed, for this account and this chatbot.
+        tests::shell_output("sed -e 's|^Match User chat,baby$|Match User " + user_ + "|' -e 's|^Match User chat$|Match User " +
+                            user_ + "|' -e 's|ForceCommand /usr/games/chatbot|ForceCommand " + d + "/run-chatbot|' " +
+                            SOURCE_DIR "/contrib/ssh/chatterbots.conf > " + d + "/fragment.conf");
+        port_ = tests::free_port();
+        std::ofstream(d + "/sshd_config") << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d
+                                          << "/host_key\nPidFile " << d << "/sshd.pid\nAuthorizedKeysFile " << d
+                                          << "/authorized_keys\nStrictModes no\nUsePAM no\nInclude " << d
+                                          << "/fragment.conf\n";
+        mkdir("/run/sshd", 0755);
+        sshd_ = spawn({"/usr/sbin/sshd", "-D", "-E", d + "/sshd.log", "-f", d + "/sshd_config"});
+        for (int i = 0; i < 250 && !listening(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(listening(port_)) << "sshd did not start";
+    }
+
+    void TearDown() override
+    {
+        if (sshd_ > 0) stop(sshd_);
+        if (!user_.empty()) tests::shell_output("userdel " + user_ + " 2>/dev/null");
+    }
+
+    // ssh with the test's key, and `more` options and arguments.
+    std::vector<std::string> ssh(const std::vector<std::string>& more) const
+    {
+        std::vector<std::string> args = {"-F", "/dev/null", "-i", scratch_.folder + "/client_key",
+                                         "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                                         "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "-p", std::to_string(port_)};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    tests::Result talk(const std::vector<std::string>& arguments, const std::vector<std::string>& lines)
+    {
+        tests::Launch l;
+        l.program = "/usr/bin/ssh";
+        l.arguments = arguments;
+        l.fixed_clock = false;
+        l.locale = "C.UTF-8";
+        return tests::run_line_by_line(l, lines, "]]");
+    }
+
+    // A command with a time limit: its status and everything it said.
+    std::pair<int, std::string> run(const std::vector<std::string>& arguments) const
+    {
+        std::string command = "timeout 20 ssh";
+        for (const std::string& a : arguments) command += " '" + a + "'";
+        std::string out = tests::shell_output(command + " </dev/null 2>&1; echo \"status $?\"");
+        int status = -1;
+        std::sscanf(out.c_str() + out.rfind("status "), "status %d", &status);
+        return {status, out};
+    }
+
+    Scratch scratch_;
+    std::string user_;
+    int port_ = 0;
+    pid_t sshd_ = -1;
+};
+
+TEST_F(Ssh, ALoginIsAConversationOnAPseudoTerminal)
+{
+    const std::vector<std::string> lines = {"たろう", "そうかな", "すきだよ", "何で？", "q", "y"};
+    tests::Result run = talk(ssh({"-tt", "-o", "SetEnv=LANG=C.UTF-8", user_ + "@127.0.0.1"}), lines);
+    EXPECT_FALSE(run.stalled);
+    EXPECT_EQ(run.status, 1);  // the program's, passed on by ssh: the connection closed after the farewell
+    expect_replies_in_order(run.output, lines);
+    // The program's own line input echoed the name, on a terminal.
+    EXPECT_NE(run.output.find("]] たろう\r\n"), std::string::npos);
+}
+
+TEST_F(Ssh, ACommandOnTheLineGetsTheConversationInstead)
+{
+    tests::Result run = talk(ssh({"-tt", user_ + "@127.0.0.1", "cat /etc/passwd"}), {"taro", "q", "y"});
+    EXPECT_EQ(run.output.find("root:"), std::string::npos);
+    EXPECT_NE(run.output.find("taro"), std::string::npos);
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(Ssh, EveryKindOfForwardingIsRefused)
+{
+    const std::string at = user_ + "@127.0.0.1", target = "127.0.0.1:" + std::to_string(port_);
+    // Standard input and output forwarded to a port: refused at once.
+    auto [w_status, w_said] = run(ssh({"-W", target, at}));
+    EXPECT_NE(w_status, 0) << w_said;
+    EXPECT_EQ(w_said.find("SSH-2.0"), std::string::npos) << w_said;
+    // A port on the server's side: refused, and with ExitOnForwardFailure ssh gives up.
+    const int remote = tests::free_port();
+    auto [r_status, r_said] = run(ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-R",
+                                       "127.0.0.1:" + std::to_string(remote) + ":" + target, at}));
+    EXPECT_EQ(r_status, 255) << r_said;
+    EXPECT_FALSE(listening(remote));
+    // A local port, plain (-L) and SOCKS (-D): the connection through it gets nothing of sshd's.
+    for (const char* kind : {"-L", "-D"}) {
+        const int local = tests::free_port();
+        std::string spec = std::string(kind) == "-L" ? std::to_string(local) + ":" + target : std::to_string(local);
+        std::vector<std::string> args = ssh({"-N", kind, spec, at});
+        args.insert(args.begin(), "/usr/bin/ssh");
+        pid_t client = spawn(args);
+        for (int i = 0; i < 250 && !listening(local); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int s = tests::connect_to(local);
+        ASSERT_GE(s, 0) << kind;
+        if (std::string(kind) == "-D") {  // SOCKS 5: no authentication, then CONNECT 127.0.0.1:port
+            const unsigned char hello[] = {5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1,
+                                           static_cast<unsigned char>(port_ >> 8), static_cast<unsigned char>(port_)};
+            ASSERT_EQ(write(s, hello, sizeof hello), static_cast<ssize_t>(sizeof hello));
+        }
+        // Whatever comes in two seconds: sshd would greet at once.
+        std::string got;
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); std::chrono::steady_clock::now() < end;) {
+            pollfd p{s, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buffer[256];
+            ssize_t n = read(s, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(got.find("SSH-2.0"), std::string::npos) << kind;
+        close(s);
+        stop(client, SIGKILL);  // ssh -N waits on its connection for a SIGTERM's end
+    }
+}
+
+// --- Telnet -------------------------------------------------------------------
+
+TEST(Telnet, AConversationThroughTheDaemonWithARealClient)
+{
+    if (!have("/usr/sbin/telnetd") || !have("telnet") || !have("socat"))
+        GTEST_SKIP() << "inetutils-telnetd, telnet or socat is not installed";
+    if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    Scratch scratch;
+    const int port = tests::free_port();
+    // The daemon does the protocol and the pseudo-terminal; socat gives it the connection itself.
+    pid_t server = spawn({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                          "EXEC:/usr/sbin/telnetd --no-hostinfo --exec-login=" + scratch.folder + "/run-chatbot,nofork"});
+    for (int i = 0; i < 250 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    // The client in a terminal of its own, 8-bit clean and with no escape
+    // character, Enter as a terminal sends it.
+    tests::Launch l;
+    l.program = "/usr/bin/telnet";
+    l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(port)};
+    l.fixed_clock = false;
+    l.locale = "C.UTF-8";
+    l.terminal = true;
+    l.terminal_raw_output = false;
+    l.terminal_output_processing = false;  // what the daemon sent, as it sent it
+    l.enter = "\r";
+    const std::vector<std::string> lines = {"たろう", "そうかな", "ポニーテール", "q", "y"};
+    tests::Result run = tests::run_line_by_line(l, lines, "]]");
+    stop(server);
+    EXPECT_FALSE(run.stalled) << run.output;
+    EXPECT_NE(run.output.find("ふーんたろうっていうのか。"), std::string::npos) << run.output;  // no negotiation bytes in the name
+    expect_replies_in_order(run.output, lines);
+    EXPECT_NE(run.output.find("Connection closed by foreign host."), std::string::npos);
+}
+
+}  // namespace
