@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -40,8 +41,12 @@ public:
         folder = mkdtemp(path) ? path : "";
         chmod(folder.c_str(), 0755);
         tests::shell_output("cp " + tests::program_path("CHATBOT") + " " + folder + "/chatbot");
+        // A sanitized build's runtime options, which the daemons do not pass on.
+        std::string options;
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) options += std::string(" ") + name + "='" + value + "'";
         std::ofstream(folder + "/run-chatbot") << "#!/bin/sh\nexec env TZ=UTC FAKETIME='2026-12-20 12:34:56' LD_PRELOAD="
-                                              << tests::faketime_library() << " " << folder << "/chatbot\n";
+                                              << tests::faketime_library() << options << " " << folder << "/chatbot\n";
         chmod((folder + "/run-chatbot").c_str(), 0755);
     }
     ~Scratch() { tests::shell_output("rm -rf " + folder); }
