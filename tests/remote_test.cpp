@@ -117,7 +117,9 @@ protected:
         if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
         user_ = "chattest" + std::to_string(getpid() % 100000);
         const std::string& d = scratch_.folder;
-        tests::shell_output("useradd -M -d " + d + " -s /bin/sh " + user_ + " && usermod -p '*' " + user_);
+        // Tests running at once may hold the account files' lock for a moment.
+        tests::shell_output("for i in 1 2 3 4 5 6 7 8 9 10; do useradd -M -d " + d + " -s /bin/sh -p '*' " + user_ +
+                            " 2>/dev/null && break; sleep 0.3; done");
         tests::shell_output("ssh-keygen -q -t ed25519 -N '' -f " + d + "/host_key && ssh-keygen -q -t ed25519 -N '' -f " +
                             d + "/client_key && cp " + d + "/client_key.pub " + d + "/authorized_keys && chmod 644 " + d +
                             "/authorized_keys");
@@ -139,7 +141,8 @@ protected:
     void TearDown() override
     {
         if (sshd_ > 0) stop(sshd_);
-        if (!user_.empty()) tests::shell_output("userdel " + user_ + " 2>/dev/null");
+        if (!user_.empty())
+            tests::shell_output("for i in 1 2 3 4 5 6 7 8 9 10; do userdel -f " + user_ + " 2>/dev/null && break; sleep 0.3; done");
     }
 
     // ssh with the test's key, and `more` options and arguments.
