@@ -86,16 +86,41 @@ protected:
         if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
         if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
     }
+
+    // chatbot started from the shell, its name given.
+    static void start(Tmux& t)
+    {
+        t.command(chatbot_command() + "; echo status $?");
+        ASSERT_TRUE(t.wait_for("]]"));
+        t.type("たろう");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("ふーんたろう"));
+    }
+
+    // "q", "y": the farewell; then the screen from the greeting on must be
+    // the conversation of `lines` as they were typed.
+    static void finish(Tmux& t, const std::vector<std::string>& lines)
+    {
+        t.type("q");
+        t.keys("Enter");
+        t.type("y");
+        t.keys("Enter");
+        ASSERT_TRUE(t.wait_for("status 1"));
+        std::vector<std::string> all = {"たろう"_s};
+        all.insert(all.end(), lines.begin(), lines.end());
+        all.push_back("q");
+        all.push_back("y");
+        std::string screen = t.screen(true);
+        std::size_t start = screen.find("★");
+        ASSERT_NE(start, std::string::npos) << screen;
+        EXPECT_EQ(screen.substr(start, screen.find("status 1") - start), transcript(all));
+    }
 };
 
 TEST_F(Typing, EditsInTmuxAreWhatTheBotGets)
 {
     Tmux t;
-    t.command(chatbot_command() + "; echo status $?");
-    ASSERT_TRUE(t.wait_for("]]"));
-    t.type("たろう");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("ふーんたろう"));
+    start(t);
 
     // Backspace over a double-byte character: nothing stale, the cursor after the line.
     t.type("すきだあ");
@@ -128,46 +153,21 @@ TEST_F(Typing, EditsInTmuxAreWhatTheBotGets)
     t.keys("C-u");
     t.type("そうかな");
     t.keys("Enter");
-    t.type("q");
-    t.keys("Enter");
-    t.type("y");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("status 1"));
-
-    const std::vector<std::string> lines = {"たろう"_s, "すきだよ"_s, "なんで？"_s, "なんで？"_s, "何で？"_s,
-                                            "?すき"_s, "そうかな"_s, "q", "y"};
-    std::string want = transcript(lines);
-    std::string screen = t.screen(true);
-    std::size_t start = screen.find("★");
-    ASSERT_NE(start, std::string::npos) << screen;
-    EXPECT_EQ(screen.substr(start, screen.find("status 1") - start), want);
+    finish(t, {"すきだよ"_s, "なんで？"_s, "なんで？"_s, "何で？"_s, "?すき"_s, "そうかな"_s});
 }
 
 TEST_F(Typing, WrappedLinesAndAmbiguousWidths)
 {
     // 40 columns: a long line wraps, is edited in its first row, and is still the line the bot gets.
     Tmux t(40, 25);
-    t.command(chatbot_command() + "; echo status $?");
-    ASSERT_TRUE(t.wait_for("]]"));
-    t.type("たろう");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("ふーんたろう"));
+    start(t);
     t.type("私はとてもとてもとてもとてもとても長い行を書く");  // 23 characters, 46 columns
     t.keys("Home Right Right BSpace");
     t.type("○");
     t.keys("End");
     t.type("よ");
     t.keys("Enter");
-    t.type("q");
-    t.keys("Enter");
-    t.type("y");
-    t.keys("Enter");
-    ASSERT_TRUE(t.wait_for("status 1"));
-    std::string want = transcript({"たろう"_s, "私○とてもとてもとてもとてもとても長い行を書くよ"_s, "q", "y"});
-    std::string screen = t.screen(true);
-    std::size_t start = screen.find("★");
-    ASSERT_NE(start, std::string::npos) << screen;
-    EXPECT_EQ(screen.substr(start, screen.find("status 1") - start), want);
+    finish(t, {"私○とてもとてもとてもとてもとても長い行を書くよ"_s});
 }
 
 // Raw mode through a pseudo-terminal: a Shift_JIS terminal's Backspace rubs
