@@ -350,6 +350,17 @@ LineEditor::Place LineEditor::place_of(std::size_t offset) const
     return p;
 }
 
+void LineEditor::resize(int columns, Echo& echo)
+{
+    if (columns <= 0 || columns == columns_) return;
+    // Where the cursor is now, in the new rows: the terminal kept the
+    // input's first row where it was or reflowed it with the rest.
+    columns_ = columns;
+    start_ %= columns_;
+    cursor_row_ = place_of(cursor_).row;
+    redraw(echo);
+}
+
 void LineEditor::redraw(Echo& echo)
 {
     const Place end = place_of(size_);

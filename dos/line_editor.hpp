@@ -83,6 +83,9 @@ public:
     // The line drawn again on a fresh row, after `lead` (the text the row
     // began with, the prompt), as after the program was stopped and resumed.
     void draw_again(std::string_view lead, int lead_width, Echo& echo);
+    // The terminal is `columns` wide now: the line drawn again for it.  A
+    // line of one row stays true whatever the terminal did with it.
+    void resize(int columns, Echo& echo);
     std::string_view line() const { return {line_, size_}; }
     // Where the next key goes: a byte offset into line().
     std::size_t cursor() const { return cursor_; }

@@ -304,6 +304,7 @@ private:
             long n = system_read(raw, sizeof raw);
             if (n < 0 && errno == EINTR) {
                 if (resumed_since_asked()) editor_.draw_again({lead_, lead_size_}, lead_width, echo);
+                if (resized_since_asked()) editor_.resize(terminal_columns(), echo);
                 continue;
             }
             if (n <= 0) return 0;  // the terminal has gone

@@ -44,7 +44,8 @@ bool terminal_is_interactive();
 // The settings found at the first call are given back on every way out:
 // process exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT and a broken pipe, and
 // while the program is stopped (taken again when it is resumed in the
-// foreground).  Nothing happens when standard input is no terminal.
+// foreground).  A change of the terminal's size is noted (SIGWINCH).
+// Nothing happens when standard input is no terminal.
 void take_keys();
 
 // The settings found, back now.  Safe in a signal handler.
@@ -53,6 +54,10 @@ void give_back_terminal();
 // Whether the program was stopped and resumed since the last call: what it
 // had drawn may need drawing again.
 bool resumed_since_asked();
+
+// Whether the terminal's size changed since the last call (a waiting read
+// returns EINTR when it does, once the keys are taken).
+bool resized_since_asked();
 
 // Waits up to `timeout_ms` (-1: for ever) until standard input has a byte
 // or has ended; false when the time ran out first.

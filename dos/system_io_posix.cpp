@@ -23,6 +23,7 @@ struct TerminalState {
     termios keys{};
     volatile sig_atomic_t taken = 0;
     volatile sig_atomic_t resumed = 0;
+    volatile sig_atomic_t resized = 0;
 };
 
 TerminalState& terminal()
@@ -68,6 +69,8 @@ void on_resume(int)
     t.resumed = 1;
     errno = saved_errno;
 }
+
+void on_resize(int) { terminal().resized = 1; }
 
 void give_back_at_exit() { give_back_terminal(); }
 
@@ -156,6 +159,7 @@ void take_keys()
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(s, on_ending_signal);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_resume);
+    handle(SIGWINCH, on_resize);
     t.taken = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &t.keys);
 }
@@ -164,6 +168,14 @@ void give_back_terminal()
 {
     TerminalState& t = terminal();
     if (t.taken && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &t.found);
+}
+
+bool resized_since_asked()
+{
+    TerminalState& t = terminal();
+    if (!t.resized) return false;
+    t.resized = 0;
+    return true;
 }
 
 bool resumed_since_asked()

@@ -62,6 +62,8 @@ void give_back_terminal() {}
 
 bool resumed_since_asked() { return false; }
 
+bool resized_since_asked() { return false; }
+
 bool wait_for_input(int timeout_ms) { return page_input_waiting(timeout_ms) != 0; }
 
 int terminal_columns() { return 80; }

@@ -70,6 +70,8 @@ void Tmux::keys(const std::string& names) { shell_output(tmux_ + "send-keys " + 
 
 void Tmux::type(const std::string& text) { shell_output(tmux_ + "send-keys -l " + quoted(text)); }
 
+void Tmux::resize(int columns) { shell_output(tmux_ + "resize-window -x " + std::to_string(columns)); }
+
 void Tmux::command(const std::string& line)
 {
     type(line);

@@ -21,6 +21,8 @@ public:
     void keys(const std::string& names);
     // Text typed as it is.
     void type(const std::string& text);
+    // The window made `columns` wide.
+    void resize(int columns);
     // A command typed at the shell's prompt, and Enter.
     void command(const std::string& line);
 

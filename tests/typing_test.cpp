@@ -170,6 +170,24 @@ TEST_F(Typing, WrappedLinesAndAmbiguousWidths)
     finish(t, {"私○とてもとてもとてもとてもとても長い行を書くよ"_s});
 }
 
+// Narrowed while a line is typed: the line, now two rows, is still edited true.
+TEST_F(Typing, AResizedTerminalGetsTheLineDrawnAgain)
+{
+    Tmux t;
+    start(t);
+    const std::string line = "とてもとてもとてもとてもとてもとてもとてもとてもとても";  // 27 characters, 54 columns
+    t.type(line);
+    ASSERT_TRUE(t.wait_for("]] " + line + "\n"));
+    t.resize(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.keys("Home Right");
+    t.type("あ");
+    t.keys("End");
+    t.type("よ");
+    t.keys("Enter");
+    finish(t, {"とあてもとてもとてもとてもとてもとてもとてもとてもとてもよ"_s});
+}
+
 // Raw mode through a pseudo-terminal: a Shift_JIS terminal's Backspace rubs
 // out a whole double-byte character, so the bot never gets half of one.
 TEST(TypingRaw, BackspaceRubsOutAWholeShiftJisCharacter)
