@@ -156,7 +156,6 @@ try {
          "]] そうかな\n", "]] 漢字だよ\n", "もうお話やめる？ ( Y or N )", "ポルカ座の愉快な仲間たち"]
       : ["]] すきだよ\n", "]] ぽにちゃん\n", "もうお話やめる？ ( Y or N )", "またな。"];
     for (const text of expectShown) check(shown.includes(text), `${program}: the terminal shows ${JSON.stringify(text)}`);
-    if (process.env.SHOW) console.log(shown);
     check(!shown.includes("[D") && !shown.includes("[A"), `${program}: no arrow key entered a line`);
     check(outside.length === 0, `${program}: nothing fetched from outside (${outside.join(", ")})`);
     check(errors.length === 0, `${program}: no error in the console (${errors.join("; ")})`);
