@@ -295,10 +295,6 @@ void LineEditor::copy_template(bool all, Echo& echo)
     std::size_t end = all ? template_.size
                           : at + (is_cp932_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
     end = std::min<std::size_t>(end, template_.size);
-    if (size_ + (end - at) > line_limit) {
-        echo.add(bell);
-        return;
-    }
     insert(template_.text + at, end - at, echo);
 }
 

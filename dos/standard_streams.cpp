@@ -1,13 +1,12 @@
 #include "dos/standard_streams.hpp"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dos/line_editor.hpp"
 #include "dos/system_io.hpp"
@@ -61,9 +60,6 @@ public:
         if (mode_ == Mode::converted) converter_.end(*this);
         hand_over();
     }
-
-    // The first write the system refused, as errno gave it, or 0.
-    int failure() const { return failure_; }
 
     // The failure told on standard error, once: the program's name and the reason.
     bool tell_failure()
@@ -274,9 +270,8 @@ private:
     // the line and its LF are made; 0 at the end of input.
     std::size_t read_edited_line(char* out, std::size_t room)
     {
-        take_keys();
-        StandardOutput& output = standard_output();
-        std::string_view row = output.row();
+        // The keys were taken when the output was first used.
+        std::string_view row = standard_output().row();
         std::memcpy(lead_, row.data(), row.size());
         lead_size_ = row.size();
         const int lead_width = width_of({lead_, lead_size_});
@@ -298,8 +293,7 @@ private:
                 out[n] = '\n';
                 return n + 1;
             }
-            show(echo);
-            output.flush();
+            show(echo);  // on a terminal a write is out at once
             char raw[sizeof keys_ / 4];
             long n = system_read(raw, sizeof raw);
             if (n < 0 && errno == EINTR) {

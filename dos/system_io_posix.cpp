@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "dos/system_io.hpp"
@@ -85,38 +84,30 @@ void handle(int signal_number, void (*handler)(int))
     sigaction(signal_number, &action, nullptr);
 }
 
-// A stream set not to block by whoever started the program says EAGAIN:
-// it is waited on, as a blocking one would be.
-bool wait_on(int fd, short events)
+// A read or a write of `fd`.  A stream set not to block by whoever started
+// the program says EAGAIN: it is waited on, as a blocking one would be; an
+// EINTR goes back to the caller, as from a blocking call.
+template <class Transfer>
+long waiting(int fd, short events, Transfer transfer)
 {
-    pollfd p{fd, events, 0};
-    return poll(&p, 1, -1) >= 0;  // EINTR goes back to the caller, as from a read
+    for (;;) {
+        long n = transfer();
+        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return n;
+        pollfd p{fd, events, 0};
+        if (poll(&p, 1, -1) < 0) return -1;
+    }
 }
 
 }  // namespace
 
 long system_read(char* into, std::size_t room)
 {
-    for (;;) {
-        long n = ::read(STDIN_FILENO, into, room);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_on(STDIN_FILENO, POLLIN)) return -1;
-            continue;
-        }
-        return n;
-    }
+    return waiting(STDIN_FILENO, POLLIN, [&] { return ::read(STDIN_FILENO, into, room); });
 }
 
 long system_write(const char* bytes, std::size_t size)
 {
-    for (;;) {
-        long n = ::write(STDOUT_FILENO, bytes, size);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_on(STDOUT_FILENO, POLLOUT)) return -1;
-            continue;
-        }
-        return n;
-    }
+    return waiting(STDOUT_FILENO, POLLOUT, [&] { return ::write(STDOUT_FILENO, bytes, size); });
 }
 
 void write_error_line(std::string_view line)

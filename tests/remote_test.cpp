@@ -217,8 +217,8 @@ TEST_F(Ssh, EveryKindOfForwardingIsRefused)
     // A local port, plain (-L) and SOCKS (-D): the connection through it gets nothing of sshd's.
     for (const char* kind : {"-L", "-D"}) {
         const int local = tests::free_port();
-        std::string spec = std::string(kind) == "-L" ? std::to_string(local) + ":" + target : std::to_string(local);
-        std::vector<std::string> args = ssh({"-N", kind, spec, at});
+        std::string forward = std::string(kind) == "-L" ? std::to_string(local) + ":" + target : std::to_string(local);
+        std::vector<std::string> args = ssh({"-N", kind, forward, at});
         args.insert(args.begin(), "/usr/bin/ssh");
         pid_t client = spawn(args);
         for (int i = 0; i < 250 && !listening(local); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
