@@ -6,7 +6,7 @@
 
 #include "engine/conversation.hpp"
 #include "personas/adult/script.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 #include "stream_host.hpp"
 
 namespace {

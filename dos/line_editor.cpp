@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/cp932.hpp"
+#include "cp932/cp932.hpp"
 
 namespace dos {
 
@@ -125,7 +125,7 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
     if (lead_ != 0) {
         const char pair[2] = {static_cast<char>(lead_), static_cast<char>(c)};
         lead_ = 0;
-        if (is_cp932_trail(c)) {
+        if (cp932::is_trail(c)) {
             insert(pair, 2, echo);
             return Outcome::editing;
         }
@@ -137,7 +137,7 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
     }
     if (c == '\n' && after_cr) return Outcome::editing;
     if (c < 0x20 || c == 0x7F) return control(c, echo);
-    if (is_cp932_lead(c)) {
+    if (cp932::is_lead(c)) {
         lead_ = c;
         return Outcome::editing;
     }
@@ -226,7 +226,7 @@ std::size_t LineEditor::previous_character(std::size_t position) const
 std::size_t LineEditor::next_character(std::size_t position) const
 {
     const auto c = static_cast<unsigned char>(line_[position]);
-    return position + (is_cp932_lead(c) && position + 1 < size_ ? 2 : 1);
+    return position + (cp932::is_lead(c) && position + 1 < size_ ? 2 : 1);
 }
 
 void LineEditor::insert(const char* bytes, std::size_t n, Echo& echo)
@@ -287,13 +287,13 @@ void LineEditor::copy_template(bool all, Echo& echo)
 {
     std::size_t at = 0;
     while (at < template_.size) {
-        std::size_t next = at + (is_cp932_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
+        std::size_t next = at + (cp932::is_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
         if (next > cursor_) break;
         at = next;
     }
     if (at >= template_.size) return;
     std::size_t end = all ? template_.size
-                          : at + (is_cp932_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
+                          : at + (cp932::is_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
     end = std::min<std::size_t>(end, template_.size);
     insert(template_.text + at, end - at, echo);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/cp932.hpp"
+#include "cp932/cp932.hpp"
 
 namespace dos {
 
@@ -127,8 +127,8 @@ std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 {
     std::uint16_t entry = cp < 0x10000 ? codes_[cp] : lacks_cp932;
     if (entry == not_asked) {
-        unsigned code = cp932_of(cp);
-        entry = code == dos::no_cp932 && cp != 0 ? lacks_cp932 : static_cast<std::uint16_t>(code + 1);
+        unsigned code = cp932::code_of(cp);
+        entry = code == cp932::no_code && cp != 0 ? lacks_cp932 : static_cast<std::uint16_t>(code + 1);
         codes_[cp] = entry;
     }
     if (entry == lacks_cp932) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "console/sequences.hpp"
-#include "dos/cp932.hpp"
+#include "cp932/cp932.hpp"
 
 namespace dos {
 
@@ -35,8 +35,8 @@ std::string_view vt_meaning_of(char c)
     return {};
 }
 
-constexpr bool is_lead_byte(unsigned char c) { return is_cp932_lead(c); }
-constexpr bool is_trail_byte(unsigned char c) { return is_cp932_trail(c); }
+constexpr bool is_lead_byte(unsigned char c) { return cp932::is_lead(c); }
+constexpr bool is_trail_byte(unsigned char c) { return cp932::is_trail(c); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ bool OutputConverter::open(const TerminalSettings& settings)
     }
     glyphs_ = static_cast<Glyph*>(std::calloc(0x10000, sizeof(Glyph)));
     if (!glyphs_) return false;
-    replacement_size_ = put_utf8(0xFFFD, replacement_);
+    replacement_size_ = cp932::put_utf8(0xFFFD, replacement_);
     return true;
 }
 
@@ -257,8 +257,8 @@ inline void OutputConverter::character(unsigned code)
 void OutputConverter::learn(unsigned code)
 {
     Glyph& g = glyphs_[code];
-    char32_t cp = code_point_of(code);
-    g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(put_utf8(cp, g.bytes)) : not_cp932;
+    char32_t cp = cp932::code_point_of(code);
+    g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(cp932::put_utf8(cp, g.bytes)) : not_cp932;
 }
 
 void OutputConverter::flush(ByteSink& sink) { hand_on(sink); }

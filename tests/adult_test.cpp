@@ -7,7 +7,7 @@
 #include "engine/conversation.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/random.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace tests {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/conversation.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace tests {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/cp932.hpp"
+#include "cp932/cp932.hpp"
 #include "dos/line_editor.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
                 pending_wrap_ = false;
             } else if (c == 0x07) {
                 ++bells;
-            } else if (dos::is_cp932_lead(c) && i + 1 < bytes.size()) {
+            } else if (cp932::is_lead(c) && i + 1 < bytes.size()) {
                 put(bytes.substr(i, 2));
                 ++i;
             } else {

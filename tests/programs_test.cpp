@@ -12,7 +12,7 @@
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 #include "run_program.hpp"
 
 namespace {

@@ -1,11 +1,11 @@
 // Writes the C library's CP932 mapping as tables the build carries, so that
 // both compilers build the same bytes and no converter is needed for UTF-8:
 //
-//   make_cp932_table > personas/cp932_table.inc
+//   make_cp932_table > cp932/table.inc
 //       every code point of the Basic Multilingual Plane that the converter
 //       takes to CP932, with the bytes it gives, sorted by code point: the
 //       persona scripts' texts and typed text become CP932 through it;
-//   make_cp932_table --decode > personas/cp932_decode.inc
+//   make_cp932_table --decode > cp932/decode.inc
 //       every CP932 character above 0x7F that the converter reads, with the
 //       code point it gives, sorted by the CP932 code: the programs' output
 //       becomes UTF-8 through it.

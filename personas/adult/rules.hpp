@@ -12,7 +12,7 @@
 #include <array>
 
 #include "engine/script.hpp"
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace personas::adult {
 

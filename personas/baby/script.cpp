@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
 namespace personas::baby {
 namespace {

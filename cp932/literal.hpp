@@ -25,7 +25,7 @@ struct Mapping {
 
 // Sorted by code point; searched by halves.
 inline constexpr Mapping table[] = {
-#include "cp932_table.inc"
+#include "cp932/table.inc"
 };
 
 // Not constexpr on purpose: reaching it in a literal stops the compilation.

@@ -1,11 +1,11 @@
-#include "dos/cp932.hpp"
+#include "cp932/cp932.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "personas/cp932_literal.hpp"
+#include "cp932/literal.hpp"
 
-namespace dos {
+namespace cp932 {
 
 namespace {
 
@@ -16,17 +16,17 @@ struct Decoding {
 
 // Sorted by CP932 code; searched by halves.
 constexpr Decoding decodings[] = {
-#include "personas/cp932_decode.inc"
+#include "cp932/decode.inc"
 };
 
 }  // namespace
 
-unsigned cp932_of(char32_t code_point)
+unsigned code_of(char32_t code_point)
 {
     if (code_point < 0x80) return code_point;
-    auto at = std::lower_bound(std::begin(cp932::table), std::end(cp932::table), code_point,
-                               [](const cp932::Mapping& m, char32_t cp) { return m.code_point < cp; });
-    return at != std::end(cp932::table) && at->code_point == code_point ? at->bytes : no_cp932;
+    auto at = std::lower_bound(std::begin(table), std::end(table), code_point,
+                               [](const Mapping& m, char32_t cp) { return m.code_point < cp; });
+    return at != std::end(table) && at->code_point == code_point ? at->bytes : no_code;
 }
 
 char32_t code_point_of(unsigned cp932_code)
@@ -62,4 +62,4 @@ std::size_t put_utf8(char32_t cp, char* out)
     return 4;
 }
 
-}  // namespace dos
+}  // namespace cp932

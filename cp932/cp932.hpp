@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace dos {
+namespace cp932 {
 
-inline constexpr unsigned no_cp932 = 0;
+inline constexpr unsigned no_code = 0;
 
 // The CP932 code of a code point (the byte, or lead << 8 | trail), or
-// no_cp932.  ASCII is itself.
-unsigned cp932_of(char32_t code_point);
+// no_code.  ASCII is itself.
+unsigned code_of(char32_t code_point);
 
 // The code point of a CP932 code, or 0 when the code is no CP932 character.
 // ASCII is itself.
@@ -21,7 +21,7 @@ char32_t code_point_of(unsigned cp932_code);
 // A code point as UTF-8 at `out` (room for four bytes); gives the bytes made.
 std::size_t put_utf8(char32_t code_point, char* out);
 
-constexpr bool is_cp932_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-constexpr bool is_cp932_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-}  // namespace dos
+}  // namespace cp932
