@@ -3,7 +3,9 @@
 //
 //     {{"はい"_sj, "うむ"_sj}, three, {red("なにが「%s」だ！"_sj, line), ...}},
 //
-// and checked at compile time by `script_is_sound` (see the end of this file).
+// and checked at compile time by `script_is_sound` (see the end of this file);
+// a persona file is read into the same model (engine/persona_file.hpp) and
+// checked by the same code.
 // Texts are CP932 bytes; every length counts bytes.
 #pragma once
 
@@ -75,7 +77,7 @@ struct Rule {
 // a line begins with without trying them all (see keyword_index below).
 struct KeywordEntry {
     std::uint16_t head;    // the keyword's first two bytes
-    std::uint8_t rule;     // its rule's position in `rules`
+    std::uint16_t rule;    // its rule's position in `rules`
     std::uint8_t keyword;  // its position in the rule's keywords
 };
 
@@ -157,10 +159,12 @@ constexpr Reply flood(Reply r, std::string_view text, int count)
 
 // ---------------------------------------------------------------------------
 // The index of a script's rules: keyword_index<rules>, a constant built when
-// the script compiles.  Only keywords of two bytes or more can be indexed.
+// the script compiles, or fill_keyword_index at run time.  Only keywords of
+// two bytes or more can be indexed, of at most max_indexed_rules rules.
 
-template <std::size_t R>
-constexpr std::size_t indexed_keyword_count(const std::array<Rule, R>& rules)
+inline constexpr std::size_t max_indexed_rules = 65535;
+
+constexpr std::size_t indexed_keyword_count(std::span<const Rule> rules)
 {
     std::size_t n = 0;
     for (const Rule& rule : rules)
@@ -168,22 +172,32 @@ constexpr std::size_t indexed_keyword_count(const std::array<Rule, R>& rules)
     return n;
 }
 
-template <const auto& rules>
-inline constexpr auto keyword_index = [] {
-    std::array<KeywordEntry, indexed_keyword_count(rules)> entries{};
+// Writes the index of `rules` to `entries`, which has room for
+// indexed_keyword_count(rules) of them.
+constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<KeywordEntry> entries)
+{
     std::size_t n = 0;
     for (std::size_t r = 0; r < rules.size(); ++r)
         for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
-            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(k)};
+            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
     // By head, and among equal heads in the order the rules are tried.
-    std::sort(entries.begin(), entries.end(), [](const KeywordEntry& a, const KeywordEntry& b) {
-        return a.head != b.head ? a.head < b.head : a.rule != b.rule ? a.rule < b.rule : a.keyword < b.keyword;
-    });
+    std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
+              [](const KeywordEntry& a, const KeywordEntry& b) {
+                  return a.head != b.head ? a.head < b.head : a.rule != b.rule ? a.rule < b.rule : a.keyword < b.keyword;
+              });
+}
+
+template <const auto& rules>
+inline constexpr auto keyword_index = [] {
+    std::array<KeywordEntry, indexed_keyword_count(rules)> entries{};
+    fill_keyword_index(rules, entries);
     return entries;
 }();
 
 // ---------------------------------------------------------------------------
-// What the engine relies on, checked when the script compiles.
+// What the engine relies on.  check_script reports every way a script falls
+// short of it; script_is_sound, which the built-in scripts assert when they
+// compile, is a script with nothing to report.
 
 constexpr std::size_t keyword_count(const Rule& rule)
 {
@@ -212,49 +226,97 @@ constexpr std::size_t placeholder_count(std::string_view body)
     return n;
 }
 
-constexpr bool reply_is_sound(const Reply& r, bool before_first_line)
-{
-    if (placeholder_count(r.body) > r.arg_count) return false;
-    for (std::size_t i = 0; i < r.arg_count; ++i)
-        if (before_first_line && r.args[i] == ReplyArg::Line) return false;
-    return true;
-}
-
 constexpr bool begins_with(std::string_view text, const Keyword& k)
 {
     return text.starts_with(k.text.substr(0, k.length));
 }
 
-// Every keyword can be reached: none begins with a keyword tried before it.
-constexpr bool keywords_reachable(const PersonaScript& s)
+// Where in a script a finding is.
+enum class Part : std::uint8_t {
+    greeting,            // item: which
+    special_name,
+    special_name_reply,
+    default_name_reply,
+    draw_scale,
+    rule,                // item: which rule
+    rule_keyword,        // item: the rule, sub: the keyword
+    rule_reply,          // item: the rule, sub: the reply
+    exit_word,           // item: which
+    exit_message,
+    quit_key,            // item: which
+    quit_question,
+    farewell,            // item: which
+    idle_remarks,        // the list as a whole
+    idle_remark,         // item: the draw
+    keyword_index,
+};
+
+struct Place {
+    Part part = Part::greeting;
+    std::size_t item = 0;
+    std::size_t sub = 0;
+};
+
+enum class Fault : std::uint8_t {
+    more_placeholders_than_arguments,  // given: arguments, needed: placeholders
+    line_before_first_line,            // a reply shown before the first line shows the line
+    special_name_reply_shows_arguments,
+    empty_keyword,
+    no_keywords,
+    wrong_reply_count,                 // given: replies, needed: for the pick
+    idle_remark_count,                 // given: remarks, needed: for the draw scale
+    draw_scale_out_of_range,           // not from 0 up to max_draw_scale
+    hidden_keyword,                    // other: the earlier keyword it begins with
+    unsound_index,
+};
+
+struct Finding {
+    Fault fault;
+    Place place;
+    Place other{};
+    std::size_t given = 0;
+    std::size_t needed = 0;
+};
+
+// The draw is a 16-bit number: the scale stays below this.
+inline constexpr double max_draw_scale = 32768.0;
+
+// Every keyword, in the order a line is tried against them: the rules', the
+// exit words, the quit keys.  visit(keyword, place, position) gives false to stop.
+template <typename Visit>
+constexpr void for_each_keyword(const PersonaScript& s, Visit&& visit)
 {
-    std::array<Keyword, 512> seen{};
-    std::size_t n = 0;
-    auto add = [&](const Keyword& k) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (begins_with(k.text, seen[i])) return false;
-        if (n == seen.size()) return false;
-        seen[n++] = k;
-        return true;
-    };
-    for (const Rule& rule : s.rules)
-        for (std::size_t i = 0; i < keyword_count(rule); ++i)
-            if (!add(rule.keywords[i])) return false;
-    for (const Keyword& k : s.exit_words)
-        if (!add(k)) return false;
-    for (const Keyword& k : s.quit_keys)
-        if (!add(k)) return false;
-    return true;
+    std::size_t position = 0;
+    for (std::size_t r = 0; r < s.rules.size(); ++r)
+        for (std::size_t k = 0; k < keyword_count(s.rules[r]); ++k)
+            if (!visit(s.rules[r].keywords[k], Place{Part::rule_keyword, r, k}, position++)) return;
+    for (std::size_t i = 0; i < s.exit_words.size(); ++i)
+        if (!visit(s.exit_words[i], Place{Part::exit_word, i, 0}, position++)) return;
+    for (std::size_t i = 0; i < s.quit_keys.size(); ++i)
+        if (!visit(s.quit_keys[i], Place{Part::quit_key, i, 0}, position++)) return;
+}
+
+template <typename Report>
+constexpr void check_reply(const Reply& r, Place place, bool before_first_line, Report& report)
+{
+    if (const std::size_t n = placeholder_count(r.body); n > r.arg_count)
+        report(Finding{Fault::more_placeholders_than_arguments, place, {}, r.arg_count, n});
+    for (std::size_t i = 0; i < r.arg_count; ++i)
+        if (before_first_line && r.args[i] == ReplyArg::Line) {
+            report(Finding{Fault::line_before_first_line, place});
+            break;
+        }
 }
 
 // An index holds every keyword of the rules once, each of two bytes or more.
 constexpr bool index_is_sound(const PersonaScript& s)
 {
     if (s.keyword_index.empty()) return true;
+    if (s.rules.size() > max_indexed_rules) return false;
     std::size_t keywords = 0;
     for (const Rule& rule : s.rules)
         for (std::size_t i = 0; i < keyword_count(rule); ++i) {
-            if (rule.keywords[i].length < 2 || s.rules.size() > 255) return false;
+            if (rule.keywords[i].length < 2) return false;
             ++keywords;
         }
     if (keywords != s.keyword_index.size()) return false;
@@ -265,28 +327,67 @@ constexpr bool index_is_sound(const PersonaScript& s)
     return true;
 }
 
+// Calls report(Finding) for each fault, in the order of the script's parts.
+template <typename Report>
+constexpr void check_script(const PersonaScript& s, Report&& report)
+{
+    for (std::size_t i = 0; i < s.greetings.size(); ++i)
+        check_reply(s.greetings[i], Place{Part::greeting, i, 0}, true, report);
+    if (s.special_name.length == 0) report(Finding{Fault::empty_keyword, Place{Part::special_name}});
+    check_reply(s.special_name_reply, Place{Part::special_name_reply}, true, report);
+    if (s.special_name_reply.arg_count != 0)
+        report(Finding{Fault::special_name_reply_shows_arguments, Place{Part::special_name_reply}});
+    check_reply(s.default_name_reply, Place{Part::default_name_reply}, true, report);
+
+    const bool scale_sound = s.draw_scale >= 0 && s.draw_scale < max_draw_scale;
+    if (!scale_sound) report(Finding{Fault::draw_scale_out_of_range, Place{Part::draw_scale}});
+    if (scale_sound && s.idle_remarks.size() != static_cast<std::size_t>(s.draw_scale) + 1)
+        report(Finding{Fault::idle_remark_count, Place{Part::idle_remarks}, {}, s.idle_remarks.size(),
+                       static_cast<std::size_t>(s.draw_scale) + 1});
+
+    for (std::size_t r = 0; r < s.rules.size(); ++r) {
+        const Rule& rule = s.rules[r];
+        if (keyword_count(rule) == 0) report(Finding{Fault::no_keywords, Place{Part::rule, r, 0}});
+        if (reply_count(rule) != replies_needed(rule.pick))
+            report(Finding{Fault::wrong_reply_count, Place{Part::rule, r, 0}, {}, reply_count(rule),
+                           replies_needed(rule.pick)});
+        for (std::size_t i = 0; i < reply_count(rule); ++i)
+            check_reply(rule.replies[i], Place{Part::rule_reply, r, i}, false, report);
+    }
+    for (std::size_t i = 0; i < s.exit_words.size(); ++i)
+        if (s.exit_words[i].length == 0) report(Finding{Fault::empty_keyword, Place{Part::exit_word, i, 0}});
+    check_reply(s.exit_message, Place{Part::exit_message}, false, report);
+    for (std::size_t i = 0; i < s.quit_keys.size(); ++i)
+        if (s.quit_keys[i].length == 0) report(Finding{Fault::empty_keyword, Place{Part::quit_key, i, 0}});
+    check_reply(s.quit_question, Place{Part::quit_question}, false, report);
+    for (std::size_t i = 0; i < s.farewells.size(); ++i)
+        check_reply(s.farewells[i], Place{Part::farewell, i, 0}, false, report);
+    for (std::size_t i = 0; i < s.idle_remarks.size(); ++i)
+        check_reply(s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
+
+    // Every keyword can be reached: none begins with a keyword tried before
+    // it.  The first two bytes tell most pairs apart without comparing more.
+    for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t position) {
+        if (k.length == 0) return true;
+        for_each_keyword(s, [&](const Keyword& earlier, Place earlier_place, std::size_t earlier_position) {
+            if (earlier_position == position) return false;
+            if (earlier.length > 0 && (k.head & earlier.mask) == earlier.head && begins_with(k.text, earlier)) {
+                report(Finding{Fault::hidden_keyword, place, earlier_place});
+                return false;
+            }
+            return true;
+        });
+        return true;
+    });
+
+    if (!index_is_sound(s)) report(Finding{Fault::unsound_index, Place{Part::keyword_index}});
+}
+
 constexpr bool script_is_sound(const PersonaScript& s)
 {
-    if (!index_is_sound(s)) return false;
-    if (s.draw_scale < 0 || s.idle_remarks.size() != static_cast<std::size_t>(s.draw_scale) + 1)
-        return false;
-    if (s.special_name.length == 0) return false;
-    for (const Reply& r : s.greetings)
-        if (!reply_is_sound(r, true)) return false;
-    if (!reply_is_sound(s.special_name_reply, true) || s.special_name_reply.arg_count != 0) return false;
-    if (!reply_is_sound(s.default_name_reply, true)) return false;
-    for (const Rule& rule : s.rules) {
-        if (keyword_count(rule) == 0 || reply_count(rule) != replies_needed(rule.pick)) return false;
-        for (std::size_t i = 0; i < reply_count(rule); ++i)
-            if (!reply_is_sound(rule.replies[i], false)) return false;
-    }
-    for (const Reply* r : {&s.exit_message, &s.quit_question})
-        if (!reply_is_sound(*r, false)) return false;
-    for (const Reply& r : s.farewells)
-        if (!reply_is_sound(r, false)) return false;
-    for (const Reply& r : s.idle_remarks)
-        if (!reply_is_sound(r, false)) return false;
-    return keywords_reachable(s);
+    bool sound = true;
+    check_script(s, [&](const Finding&) { sound = false; });
+    return sound;
 }
 
 }  // namespace engine

@@ -1,0 +1,865 @@
+// Reading a persona file line by line into the persona data model, checking
+// it, and writing a script as a file.  Start at PersonaFile::read.
+#include "engine/persona_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "cp932/cp932.hpp"
+
+namespace engine {
+
+namespace {
+
+struct Position {
+    std::size_t line = 0;  // 0: nowhere in the file
+    std::size_t column = 0;
+};
+
+// Where a reply's parts were written.
+struct ReplyPlaces {
+    Position at;    // its colour word
+    Position body;  // the opening quote of its body
+    Position args;  // the parenthesis of its arguments, or nowhere
+};
+
+struct RulePlaces {
+    Position at;
+    std::array<Position, max_keywords> keywords{};
+    std::array<ReplyPlaces, max_replies> replies{};
+    std::size_t replies_written = 0;  // more than max_replies are counted, not kept
+    bool damaged = false;             // a line of it did not read: its count is not told
+};
+
+constexpr std::string_view colour_words[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan"};
+constexpr std::string_view pick_words[] = {"fixed", "three", "three_wide", "four"};
+
+template <std::size_t N>
+std::optional<std::size_t> position_in(const std::string_view (&words)[N], std::string_view word)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (words[i] == word) return i;
+    return std::nullopt;
+}
+
+// The length of the UTF-8 sequence at the start of `text`, with its code
+// point; 0 when it is no well-formed sequence.
+std::size_t decode_utf8(std::string_view text, char32_t& code_point)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b = byte(0);
+    if (b < 0x80) {
+        code_point = b;
+        return 1;
+    }
+    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || text.size() < n) return 0;
+    char32_t cp = b & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (byte(i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    code_point = cp;
+    return n;
+}
+
+std::string code_point_name(char32_t cp)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    return name;
+}
+
+// A CP932 text as it is written in a file: in double quotes, UTF-8, with
+// escapes for what cannot stand there or would not read back the same.
+std::string quoted(std::string_view cp932)
+{
+    std::string out = "\"";
+    char hex[8];
+    auto escape_byte = [&](unsigned char c) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c == '\n') {
+            out += "\\n", ++i;
+        } else if (c == 0x1B) {
+            out += "\\e", ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            escape_byte(c), ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c), ++i;
+        } else {
+            const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
+                              cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
+            const unsigned code = pair ? c << 8 | static_cast<unsigned char>(cp932[i + 1]) : c;
+            const std::size_t size = pair ? 2 : 1;
+            const char32_t cp = cp932::code_point_of(code);
+            if (cp != 0 && cp932::code_of(cp) == code) {
+                char utf8[4];
+                out.append(utf8, cp932::put_utf8(cp, utf8));
+            } else {
+                for (std::size_t k = 0; k < size; ++k) escape_byte(static_cast<unsigned char>(cp932[i + k]));
+            }
+            i += size;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+struct PersonaFile::Storage {
+    std::string text;  // the CP932 of every text; reserved once, so that views stay put
+    std::vector<Reply> greetings, farewells, idle_remarks;
+    std::vector<Rule> rules;
+    std::vector<KeywordEntry> index;
+    std::vector<Keyword> exit_words, quit_keys;
+
+    std::vector<ReplyPlaces> greeting_at, farewell_at, idle_at;
+    std::vector<RulePlaces> rule_at;
+    std::vector<Position> exit_word_at, quit_key_at;
+    Position special_name_at;
+    ReplyPlaces special_name_reply_at, default_name_reply_at, exit_message_at, quit_question_at;
+    Position draw_scale_at, idle_remarks_at, greetings_at, farewells_at;
+    bool draw_scale_damaged = false, idle_damaged = false;
+};
+
+namespace {
+
+// One pass over the file's lines.  Each line is one statement or one reply
+// of the list above it; the first problem in a line ends its reading.
+class Reader {
+public:
+    Reader(PersonaScript& script, PersonaFile::Storage& s, std::vector<FileProblem>& problems)
+        : script_(script), s_(s), problems_(problems)
+    {
+    }
+
+    void read(std::string_view text)
+    {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+        s_.text.reserve(text.size());
+        for (std::size_t number = 1; !text.empty(); ++number) {
+            const std::size_t end = std::min(text.find('\n'), text.size());
+            std::string_view line = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            start_line(line, number);
+            if (well_formed()) statement();
+        }
+        finish();
+    }
+
+private:
+    enum class List { none, greetings, farewells, idle_remarks, rule, dropped };
+
+    // --- The line and the place in it ------------------------------------------
+
+    void start_line(std::string_view line, std::size_t number)
+    {
+        line_ = line;
+        line_number_ = number;
+        at_ = 0;
+        column_ = 1;
+    }
+
+    Position here() const { return {line_number_, column_}; }
+
+    bool fail(Position where, std::string message)
+    {
+        problems_.push_back({where.line, where.column, std::move(message)});
+        return false;
+    }
+    bool fail(std::string message) { return fail(here(), std::move(message)); }
+
+    // The whole line is UTF-8, else its first bad byte is told.
+    bool well_formed()
+    {
+        std::size_t column = 1;
+        for (std::size_t i = 0; i < line_.size(); ++column) {
+            char32_t cp;
+            const std::size_t n = decode_utf8(line_.substr(i), cp);
+            if (n == 0) {
+                char message[64];
+                std::snprintf(message, sizeof message, "not UTF-8: the byte 0x%02X",
+                              static_cast<unsigned char>(line_[i]));
+                return fail({line_number_, column}, message);
+            }
+            i += n;
+        }
+        return true;
+    }
+
+    char peek() const { return at_ < line_.size() ? line_[at_] : '\0'; }
+
+    void step()
+    {
+        char32_t cp;
+        at_ += decode_utf8(line_.substr(at_), cp);
+        ++column_;
+    }
+
+    void skip_space()
+    {
+        while (peek() == ' ' || peek() == '\t') step();
+    }
+
+    // Nothing but space and a comment is left.
+    bool at_end()
+    {
+        skip_space();
+        return at_ == line_.size() || peek() == '#';
+    }
+
+    // What comes next, for a message: a word or a character.
+    std::string next_thing() const
+    {
+        if (at_ == line_.size()) return "the end of the line";
+        std::size_t n = 1;
+        char32_t cp;
+        if (is_word_char(peek()))
+            while (at_ + n < line_.size() && is_word_char(line_[at_ + n])) ++n;
+        else
+            n = decode_utf8(line_.substr(at_), cp);
+        return "'" + std::string(line_.substr(at_, n)) + "'";
+    }
+
+    static bool is_word_char(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    bool word(std::string_view& w)
+    {
+        skip_space();
+        const std::size_t start = at_;
+        while (is_word_char(peek()) && !(at_ == start && peek() >= '0' && peek() <= '9')) step();
+        w = line_.substr(start, at_ - start);
+        return !w.empty();
+    }
+
+    bool symbol(char c)
+    {
+        skip_space();
+        if (peek() != c) return false;
+        step();
+        return true;
+    }
+
+    bool expect_end()
+    {
+        if (at_end()) return true;
+        return fail("unexpected " + next_thing() + " after the statement");
+    }
+
+    // --- Texts ------------------------------------------------------------------
+
+    // A text in double quotes, as CP932 bytes kept in the storage.
+    bool text(std::string_view& out, Position& where, std::string_view what)
+    {
+        skip_space();
+        where = here();
+        if (peek() != '"') return fail("expected " + std::string(what) + " in double quotes, found " + next_thing());
+        step();
+        const std::size_t start = s_.text.size();
+        for (;;) {
+            if (at_ == line_.size()) return fail(where, "the text has no closing double quote");
+            const auto c = static_cast<unsigned char>(peek());
+            if (c == '"') {
+                step();
+                break;
+            }
+            if (c == '\\') {
+                if (!escape()) return false;
+                continue;
+            }
+            if ((c < 0x20 && c != '\t') || c == 0x7F)
+                return fail("a control character in a text; write it as an escape, such as \\x07");
+            char32_t cp;
+            const std::size_t n = decode_utf8(line_.substr(at_), cp);
+            if (cp < 0x80) {
+                s_.text += static_cast<char>(cp);
+            } else {
+                const unsigned code = cp932::code_of(cp);
+                if (code == cp932::no_code)
+                    return fail("'" + std::string(line_.substr(at_, n)) + "' (" + code_point_name(cp) +
+                                ") has no CP932 form");
+                if (code >= 0x100) s_.text += static_cast<char>(code >> 8);
+                s_.text += static_cast<char>(code & 0xFF);
+            }
+            step();
+        }
+        out = std::string_view(s_.text).substr(start);
+        return true;
+    }
+
+    bool escape()
+    {
+        const Position where = here();
+        step();
+        const char c = peek();
+        auto hex = [](char h) {
+            return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+        };
+        switch (c) {
+        case '"': case '\\': s_.text += c; break;
+        case 'n': s_.text += '\n'; break;
+        case 'e': s_.text += '\x1b'; break;
+        case 'x': {
+            const int high = at_ + 1 < line_.size() ? hex(line_[at_ + 1]) : -1;
+            const int low = at_ + 2 < line_.size() ? hex(line_[at_ + 2]) : -1;
+            if (high < 0 || low < 0) return fail(where, "\\x needs two hexadecimal digits, such as \\x1B");
+            s_.text += static_cast<char>(high << 4 | low);
+            step(), step();
+            break;
+        }
+        default:
+            return fail(where, "unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH");
+        }
+        step();
+        return true;
+    }
+
+    bool keyword(Keyword& k, Position& where)
+    {
+        std::string_view t;
+        if (!text(t, where, "a keyword")) return false;
+        if (t.empty()) return fail(where, "an empty keyword would match every line");
+        if (t.size() > 255) return fail(where, "a keyword is at most 255 bytes of CP932");
+        k = Keyword(t);
+        return true;
+    }
+
+    // "a", "b", ... into `keywords`, their places into `places`.
+    bool keyword_list(std::vector<Keyword>& keywords, std::vector<Position>& places)
+    {
+        do {
+            Keyword k;
+            Position where;
+            if (!keyword(k, where)) return false;
+            keywords.push_back(k);
+            places.push_back(where);
+        } while (symbol(','));
+        return true;
+    }
+
+    // --- Replies ----------------------------------------------------------------
+
+    // After the colour word: "body" (args) ending "text" flood N "text".
+    bool reply(Colour colour, Position at, Reply& r, ReplyPlaces& places)
+    {
+        r = Reply{};
+        r.colour = colour;
+        places.at = at;
+        if (!text(r.body, places.body, "the reply's body")) return false;
+        if (symbol('(')) {
+            places.args = {line_number_, column_ - 1};
+            do {
+                std::string_view w;
+                const Position where = here();
+                if (!word(w) || (w != "line" && w != "name"))
+                    return fail(where, "expected line or name as an argument, found " + next_thing());
+                if (r.arg_count == max_args) return fail(where, "a reply shows at most 5 arguments");
+                r.args[r.arg_count++] = w == "line" ? ReplyArg::Line : ReplyArg::Name;
+            } while (symbol(','));
+            if (!symbol(')')) return fail("expected ',' or ')' in the arguments, found " + next_thing());
+        }
+        bool ending_seen = false, flood_seen = false;
+        while (!at_end()) {
+            const Position where = here();
+            std::string_view w;
+            Position ignored;
+            if (word(w) && w == "ending" && !ending_seen) {
+                ending_seen = true;
+                if (!text(r.ending, ignored, "the ending")) return false;
+            } else if (w == "flood" && !flood_seen) {
+                flood_seen = true;
+                skip_space();
+                const Position count_at = here();
+                int count = 0;
+                if (!number(count) || count < 0 || count > max_flood_copies)
+                    return fail(count_at, "flood needs a count of copies from 0 to 65535");
+                r.flood_count = count;
+                if (!text(r.flood_text, ignored, "the flood's text")) return false;
+            } else if (w == "ending" || w == "flood") {
+                return fail(where, "a second " + std::string(w) + " in one reply");
+            } else {
+                at_ = at_ - w.size(), column_ -= w.size();
+                return fail(where, "expected ending, flood or the end of the reply, found " + next_thing());
+            }
+        }
+        return true;
+    }
+
+    template <typename Number>
+    bool number(Number& n)
+    {
+        skip_space();
+        const std::size_t start = at_;
+        while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t' && line_[at_] != '#' &&
+               line_[at_] != '"')
+            step();
+        const char* first = line_.data() + start;
+        const char* last = line_.data() + at_;
+        auto [end, error] = std::from_chars(first, last, n);
+        return error == std::errc{} && end == last && last != first;
+    }
+
+    // A line that begins with a colour word: the next reply of the open list.
+    void reply_line(Colour colour, Position at)
+    {
+        Reply r;
+        ReplyPlaces places;
+        const bool read = reply(colour, at, r, places);
+        switch (open_) {
+        case List::none:
+            fail(at, "a reply belongs in greetings, farewells, idle_remarks or under a rule");
+            return;
+        case List::dropped: return;
+        case List::greetings:
+            if (read) s_.greetings.push_back(r), s_.greeting_at.push_back(places);
+            return;
+        case List::farewells:
+            if (read) s_.farewells.push_back(r), s_.farewell_at.push_back(places);
+            return;
+        case List::idle_remarks:
+            if (read) s_.idle_remarks.push_back(r), s_.idle_at.push_back(places);
+            s_.idle_damaged |= !read;
+            return;
+        case List::rule: {
+            RulePlaces& rule_at = s_.rule_at.back();
+            if (!read) {
+                rule_at.damaged = true;
+                return;
+            }
+            if (r.body.empty()) {
+                rule_at.damaged = true;
+                fail(places.body, "a rule's reply cannot be empty");
+                return;
+            }
+            if (rule_at.replies_written < max_replies) {
+                s_.rules.back().replies[rule_at.replies_written] = r;
+                rule_at.replies[rule_at.replies_written] = places;
+            }
+            ++rule_at.replies_written;
+            return;
+        }
+        }
+    }
+
+    // --- Statements -------------------------------------------------------------
+
+    void statement()
+    {
+        if (at_end()) return;
+        const Position at = here();
+        std::string_view w;
+        if (!word(w)) {
+            fail("expected a statement or a colour word, found " + next_thing());
+            return;
+        }
+        if (auto colour = position_in(colour_words, w)) return reply_line(static_cast<Colour>(*colour), at);
+
+        open_ = List::none;
+        if (w == "greetings" || w == "farewells" || w == "idle_remarks") {
+            const List list = w == "greetings" ? List::greetings : w == "farewells" ? List::farewells : List::idle_remarks;
+            Position& seen = list == List::greetings ? s_.greetings_at
+                           : list == List::farewells ? s_.farewells_at
+                                                     : s_.idle_remarks_at;
+            open_ = List::dropped;
+            if (!once(seen, at, w) || !expect_end()) return;
+            open_ = list;
+        } else if (w == "rule") {
+            rule(at);
+        } else if (w == "prompt" || w == "answer_prompt") {
+            single_text(w == "prompt" ? script_.prompt : script_.answer_prompt, w == "prompt" ? prompt_at_ : answer_prompt_at_, at, w);
+        } else if (w == "special_name") {
+            Keyword k;
+            Position where;
+            if (once(s_.special_name_at, at, w) && keyword(k, where) && expect_end()) script_.special_name = k;
+        } else if (w == "special_name_reply" || w == "default_name_reply" || w == "exit_message" || w == "quit_question") {
+            single_reply(w, at);
+        } else if (w == "draw_scale") {
+            if (!once(s_.draw_scale_at, at, w)) return;
+            skip_space();
+            const Position where = here();
+            double scale = 0;
+            if (!number(scale)) {
+                s_.draw_scale_damaged = true;
+                fail(where, "draw_scale needs a number, such as 35.1");
+                return;
+            }
+            s_.draw_scale_at = where;
+            script_.draw_scale = scale;
+            if (!expect_end()) s_.draw_scale_damaged = true;
+        } else if (w == "exit_words" || w == "quit_keys") {
+            const bool exits = w == "exit_words";
+            std::vector<Keyword>& keywords = exits ? s_.exit_words : s_.quit_keys;
+            if (once(exits ? exit_words_at_ : quit_keys_at_, at, w) &&
+                keyword_list(keywords, exits ? s_.exit_word_at : s_.quit_key_at) && expect_end() &&
+                keywords.size() > max_listed_words)
+                fail(at, "at most 255 " + std::string(exits ? "exit words" : "quit keys"));
+        } else {
+            fail(at, "'" + std::string(w) + "' is no statement of a persona file");
+        }
+    }
+
+    // A statement that may be written once: `seen` keeps where.
+    bool once(Position& seen, Position at, std::string_view w)
+    {
+        if (seen.line != 0) {
+            char where[48];
+            std::snprintf(where, sizeof where, "%zu:%zu", seen.line, seen.column);
+            return fail(at, "a second " + std::string(w) + "; the first is at " + where);
+        }
+        seen = at;
+        return true;
+    }
+
+    void single_text(std::string_view& field, Position& seen, Position at, std::string_view w)
+    {
+        std::string_view t;
+        Position where;
+        if (once(seen, at, w) && text(t, where, "the " + std::string(w)) && expect_end()) field = t;
+    }
+
+    void single_reply(std::string_view w, Position at)
+    {
+        Reply* field = w == "special_name_reply"   ? &script_.special_name_reply
+                       : w == "default_name_reply" ? &script_.default_name_reply
+                       : w == "exit_message"       ? &script_.exit_message
+                                                   : &script_.quit_question;
+        ReplyPlaces& places = w == "special_name_reply"   ? s_.special_name_reply_at
+                              : w == "default_name_reply" ? s_.default_name_reply_at
+                              : w == "exit_message"       ? s_.exit_message_at
+                                                          : s_.quit_question_at;
+        if (places.at.line != 0) {
+            once(places.at, at, w);
+            return;
+        }
+        places.at = at;
+        std::string_view colour_word;
+        const Position colour_at = here();
+        std::optional<std::size_t> colour;
+        if (!word(colour_word) || !(colour = position_in(colour_words, colour_word))) {
+            fail(colour_at, "expected a colour word (black, red, green, yellow, blue, magenta, cyan), found " +
+                                next_thing());
+            return;
+        }
+        Reply r;
+        if (reply(static_cast<Colour>(*colour), colour_at, r, places)) *field = r;
+        places.at = at;
+    }
+
+    // rule "keyword", ... pick: its replies follow on the lines below.
+    void rule(Position at)
+    {
+        open_ = List::dropped;
+        if (s_.rules.size() == max_rules) {
+            fail(at, "a persona has at most 4096 rules");
+            return;
+        }
+        Rule r;
+        RulePlaces places;
+        places.at = at;
+        std::size_t n = 0;
+        do {
+            Keyword k;
+            Position where;
+            if (!keyword(k, where)) return;
+            if (n == max_keywords) {
+                fail(where, "a rule has at most 5 keywords");
+                return;
+            }
+            r.keywords[n] = k;
+            places.keywords[n++] = where;
+        } while (symbol(','));
+        std::string_view w;
+        skip_space();
+        const Position pick_at = here();
+        std::optional<std::size_t> pick;
+        if (!word(w) || !(pick = position_in(pick_words, w))) {
+            fail(pick_at, "expected a pick (fixed, three, three_wide, four), found " +
+                              (w.empty() ? next_thing() : "'" + std::string(w) + "'"));
+            return;
+        }
+        r.pick = static_cast<Pick>(*pick);
+        if (!expect_end()) return;
+        s_.rules.push_back(r);
+        s_.rule_at.push_back(places);
+        open_ = List::rule;
+    }
+
+    // --- The whole file ----------------------------------------------------------
+
+    void finish()
+    {
+        auto missing = [&](Position seen, std::string_view w) {
+            if (seen.line == 0) fail({1, 1}, "the file has no " + std::string(w));
+        };
+        missing(prompt_at_, "prompt");
+        missing(s_.special_name_at, "special_name");
+        missing(s_.special_name_reply_at.at, "special_name_reply");
+        missing(s_.default_name_reply_at.at, "default_name_reply");
+        missing(s_.draw_scale_at, "draw_scale");
+        missing(s_.exit_message_at.at, "exit_message");
+        missing(s_.quit_question_at.at, "quit_question");
+        missing(answer_prompt_at_, "answer_prompt");
+        missing(s_.idle_remarks_at, "idle_remarks");
+
+        for (std::size_t r = 0; r < s_.rules.size(); ++r) {
+            const RulePlaces& places = s_.rule_at[r];
+            if (places.replies_written > max_replies && !places.damaged)
+                wrong_reply_count(places.at, s_.rules[r].pick, places.replies_written);
+        }
+
+        script_.greetings = s_.greetings;
+        script_.rules = s_.rules;
+        script_.exit_words = s_.exit_words;
+        script_.quit_keys = s_.quit_keys;
+        script_.farewells = s_.farewells;
+        script_.idle_remarks = s_.idle_remarks;
+        // Rules of keywords of two bytes or more are found through an index.
+        const bool indexable = std::all_of(s_.rules.begin(), s_.rules.end(), [](const Rule& rule) {
+            for (std::size_t k = 0; k < keyword_count(rule); ++k)
+                if (rule.keywords[k].length < 2) return false;
+            return true;
+        });
+        if (indexable && !s_.rules.empty() && s_.rules.size() <= max_indexed_rules) {
+            s_.index.resize(indexed_keyword_count(s_.rules));
+            fill_keyword_index(s_.rules, s_.index);
+            script_.keyword_index = s_.index;
+        }
+        check_script(script_, [&](const Finding& f) { tell(f); });
+    }
+
+    void wrong_reply_count(Position at, Pick pick, std::size_t given)
+    {
+        const std::size_t needed = replies_needed(pick);
+        char message[96];
+        std::snprintf(message, sizeof message, "the pick %s needs %zu %s; the rule has %zu",
+                      std::string(pick_words[static_cast<std::size_t>(pick)]).c_str(), needed,
+                      needed == 1 ? "reply" : "replies", given);
+        fail(at, message);
+    }
+
+    const ReplyPlaces& reply_places(Place p) const
+    {
+        switch (p.part) {
+        case Part::greeting: return s_.greeting_at[p.item];
+        case Part::special_name_reply: return s_.special_name_reply_at;
+        case Part::default_name_reply: return s_.default_name_reply_at;
+        case Part::rule_reply: return s_.rule_at[p.item].replies[p.sub];
+        case Part::exit_message: return s_.exit_message_at;
+        case Part::quit_question: return s_.quit_question_at;
+        case Part::farewell: return s_.farewell_at[p.item];
+        default: return s_.idle_at[p.item];
+        }
+    }
+
+    Position keyword_place(Place p) const
+    {
+        switch (p.part) {
+        case Part::rule_keyword: return s_.rule_at[p.item].keywords[p.sub];
+        case Part::exit_word: return s_.exit_word_at[p.item];
+        case Part::quit_key: return s_.quit_key_at[p.item];
+        default: return s_.special_name_at;
+        }
+    }
+
+    const Keyword& keyword_at(Place p) const
+    {
+        switch (p.part) {
+        case Part::rule_keyword: return s_.rules[p.item].keywords[p.sub];
+        case Part::exit_word: return s_.exit_words[p.item];
+        default: return s_.quit_keys[p.item];
+        }
+    }
+
+    // A finding of the check, as a problem at its place in the file.
+    void tell(const Finding& f)
+    {
+        char message[160];
+        switch (f.fault) {
+        case Fault::more_placeholders_than_arguments:
+            std::snprintf(message, sizeof message, "the body has %zu %%s but the reply shows %zu %s", f.needed,
+                          f.given, f.given == 1 ? "argument" : "arguments");
+            fail(reply_places(f.place).body, message);
+            return;
+        case Fault::line_before_first_line:
+            fail(reply_places(f.place).args, "this reply comes before the first line: it cannot show the line");
+            return;
+        case Fault::special_name_reply_shows_arguments:
+            fail(reply_places(f.place).args, "special_name_reply shows no arguments");
+            return;
+        case Fault::empty_keyword:
+        case Fault::no_keywords:
+            return;  // not to be written in a file
+        case Fault::wrong_reply_count:
+            if (!s_.rule_at[f.place.item].damaged && s_.rule_at[f.place.item].replies_written <= max_replies)
+                wrong_reply_count(s_.rule_at[f.place.item].at, s_.rules[f.place.item].pick, f.given);
+            return;
+        case Fault::idle_remark_count: {
+            if (s_.idle_damaged || s_.draw_scale_damaged || s_.draw_scale_at.line == 0 || s_.idle_remarks_at.line == 0)
+                return;
+            std::snprintf(message, sizeof message,
+                          "idle_remarks has %zu; draw_scale %g draws 0 to %zu, one remark for each: %zu", f.given,
+                          script_.draw_scale, f.needed - 1, f.needed);
+            fail(s_.idle_remarks_at, message);
+            return;
+        }
+        case Fault::draw_scale_out_of_range:
+            if (s_.draw_scale_at.line != 0)
+                fail(s_.draw_scale_at, "draw_scale is from 0 up to, but not including, 32768");
+            return;
+        case Fault::hidden_keyword: {
+            const Position earlier = keyword_place(f.other);
+            std::snprintf(message, sizeof message, " at %zu:%zu is tried first, and every line this one matches begins with it",
+                          earlier.line, earlier.column);
+            fail(keyword_place(f.place), "this keyword is never reached: " + quoted(keyword_at(f.other).text) + message);
+            return;
+        }
+        case Fault::unsound_index:
+            fail({1, 1}, "the rules' index does not hold them: a fault of the reader");
+            return;
+        }
+    }
+
+    PersonaScript& script_;
+    PersonaFile::Storage& s_;
+    std::vector<FileProblem>& problems_;
+    std::string_view line_;
+    std::size_t line_number_ = 0;
+    std::size_t at_ = 0;      // byte in the line
+    std::size_t column_ = 1;  // character in the line, from 1
+    List open_ = List::none;
+    Position prompt_at_, answer_prompt_at_, exit_words_at_, quit_keys_at_;
+};
+
+// --- Writing -----------------------------------------------------------------
+
+void put_reply(std::string& out, const Reply& r)
+{
+    out += colour_words[static_cast<std::size_t>(r.colour)];
+    out += ' ';
+    out += quoted(r.body);
+    if (r.arg_count > 0) {
+        out += " (";
+        for (std::size_t i = 0; i < r.arg_count; ++i) {
+            if (i > 0) out += ", ";
+            out += r.args[i] == ReplyArg::Line ? "line" : "name";
+        }
+        out += ')';
+    }
+    if (r.ending != "\n") out += " ending " + quoted(r.ending);
+    if (r.flood_count > 0 || !r.flood_text.empty())
+        out += " flood " + std::to_string(r.flood_count) + " " + quoted(r.flood_text);
+}
+
+void put_keywords(std::string& out, std::span<const Keyword> keywords)
+{
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += quoted(keywords[i].text.substr(0, keywords[i].length));
+    }
+}
+
+void put_list(std::string& out, std::string_view heading, std::span<const Reply> replies, bool numbered)
+{
+    out += heading;
+    out += '\n';
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        out += "    ";
+        put_reply(out, replies[i]);
+        if (numbered) out += "  # " + std::to_string(i);
+        out += '\n';
+    }
+}
+
+}  // namespace
+
+PersonaFile::PersonaFile() = default;
+PersonaFile::~PersonaFile() = default;
+
+bool PersonaFile::read(std::string_view text)
+{
+    script_ = PersonaScript{};
+    problems_.clear();
+    storage_ = std::make_unique<Storage>();
+    if (text.size() > max_file_size) {
+        problems_.push_back({1, 1, "the file is larger than 1048576 bytes, the most a persona file may be"});
+        return false;
+    }
+    Reader(script_, *storage_, problems_).read(text);
+    std::stable_sort(problems_.begin(), problems_.end(), [](const FileProblem& a, const FileProblem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return problems_.empty();
+}
+
+std::string persona_file_text(const PersonaScript& s, std::string_view title)
+{
+    std::string out;
+    out += "# ";
+    out += title;
+    out += "\n# The format is described in chatterbot-persona(5).\n\n";
+    put_list(out, "greetings", s.greetings, false);
+    out += "prompt " + quoted(s.prompt) + "\n\n";
+
+    out += "special_name " + quoted(s.special_name.text) + "\nspecial_name_reply ";
+    put_reply(out, s.special_name_reply);
+    out += "\ndefault_name_reply ";
+    put_reply(out, s.default_name_reply);
+    char scale[32];
+    auto [end, error] = std::to_chars(scale, scale + sizeof scale, s.draw_scale);
+    out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
+    out.append(scale, error == std::errc{} ? end : scale);
+    out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
+    for (const Rule& rule : s.rules) {
+        out += "rule ";
+        put_keywords(out, std::span(rule.keywords).first(keyword_count(rule)));
+        out += ' ';
+        out += pick_words[static_cast<std::size_t>(rule.pick)];
+        out += '\n';
+        for (std::size_t i = 0; i < reply_count(rule); ++i) {
+            out += "    ";
+            put_reply(out, rule.replies[i]);
+            out += '\n';
+        }
+    }
+    out += '\n';
+    if (!s.exit_words.empty()) {
+        out += "exit_words ";
+        put_keywords(out, s.exit_words);
+        out += '\n';
+    }
+    out += "exit_message ";
+    put_reply(out, s.exit_message);
+    out += '\n';
+    if (!s.quit_keys.empty()) {
+        out += "quit_keys ";
+        put_keywords(out, s.quit_keys);
+        out += '\n';
+    }
+    out += "quit_question ";
+    put_reply(out, s.quit_question);
+    out += "\nanswer_prompt " + quoted(s.answer_prompt) + "\n";
+    put_list(out, "farewells", s.farewells, false);
+    out += "\n# One for every draw, in the order of the draws.\n";
+    put_list(out, "idle_remarks", s.idle_remarks, true);
+    return out;
+}
+
+}  // namespace engine

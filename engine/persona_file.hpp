@@ -1,0 +1,60 @@
+// Persona files: a persona written as UTF-8 text, read into the persona
+// data model and checked by the same check_script the built-in scripts pass
+// when they compile; and any script written back as such a file.  The
+// grammar is in the manual page chatterbot-persona(5).
+//
+// Reading allocates (the script's tables and the CP932 form of its texts
+// are kept here); a conversation of the script read allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/script.hpp"
+
+namespace engine {
+
+// What a persona file may hold, besides what the data model limits
+// (max_keywords, max_replies, max_args, 255 bytes a keyword).
+inline constexpr std::size_t max_file_size = 1 << 20;
+inline constexpr std::size_t max_rules = 4096;
+inline constexpr int max_flood_copies = 65535;
+inline constexpr std::size_t max_listed_words = 255;  // exit words, and quit keys
+
+struct FileProblem {
+    std::size_t line;    // from 1
+    std::size_t column;  // from 1, in characters
+    std::string message;
+};
+
+class PersonaFile {
+public:
+    PersonaFile();
+    ~PersonaFile();
+    PersonaFile(const PersonaFile&) = delete;  // the script points into this object
+    PersonaFile& operator=(const PersonaFile&) = delete;
+
+    // Reads a persona file's text; true when it holds a sound persona.
+    // Every problem found is in problems(), in the order of the file.
+    bool read(std::string_view text);
+
+    const std::vector<FileProblem>& problems() const { return problems_; }
+    // The script read; only to be run when read gave true.
+    const PersonaScript& script() const { return script_; }
+
+    struct Storage;  // what the script points into
+
+private:
+    PersonaScript script_{};
+    std::vector<FileProblem> problems_;
+    std::unique_ptr<Storage> storage_;
+};
+
+// `script` as the text of a persona file, which reads back into the very
+// same script; `title` becomes its first comment.
+std::string persona_file_text(const PersonaScript& script, std::string_view title);
+
+}  // namespace engine
