@@ -204,10 +204,11 @@ private:
 
     char peek() const { return at_ < line_.size() ? line_[at_] : '\0'; }
 
+    // One character on; the line is known to be well-formed UTF-8.
     void step()
     {
-        char32_t cp;
-        at_ += decode_utf8(line_.substr(at_), cp);
+        const auto b = static_cast<unsigned char>(line_[at_]);
+        at_ += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         ++column_;
     }
 
@@ -311,7 +312,10 @@ private:
         step();
         const char c = peek();
         auto hex = [](char h) {
-            return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            return h >= '0' && h <= '9'   ? h - '0'
+                   : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                   : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                          : -1;
         };
         switch (c) {
         case '"': case '\\': s_.text += c; break;
@@ -471,10 +475,19 @@ private:
             return;
         }
         if (auto colour = position_in(colour_words, w)) return reply_line(static_cast<Colour>(*colour), at);
+        if (!is_statement(w)) {
+            // Most likely a reply with a mistaken colour: the list stays open, and is not counted.
+            if (open_ == List::rule) s_.rule_at.back().damaged = true;
+            if (open_ == List::idle_remarks) s_.idle_damaged = true;
+            fail(at, "'" + std::string(w) + "' is neither a statement of a persona file nor a colour word");
+            return;
+        }
 
         open_ = List::none;
         if (w == "greetings" || w == "farewells" || w == "idle_remarks") {
-            const List list = w == "greetings" ? List::greetings : w == "farewells" ? List::farewells : List::idle_remarks;
+            const List list = w == "greetings"   ? List::greetings
+                              : w == "farewells" ? List::farewells
+                                                 : List::idle_remarks;
             Position& seen = list == List::greetings ? s_.greetings_at
                            : list == List::farewells ? s_.farewells_at
                                                      : s_.idle_remarks_at;
@@ -484,12 +497,14 @@ private:
         } else if (w == "rule") {
             rule(at);
         } else if (w == "prompt" || w == "answer_prompt") {
-            single_text(w == "prompt" ? script_.prompt : script_.answer_prompt, w == "prompt" ? prompt_at_ : answer_prompt_at_, at, w);
+            const bool prompt = w == "prompt";
+            single_text(prompt ? script_.prompt : script_.answer_prompt, prompt ? prompt_at_ : answer_prompt_at_, at, w);
         } else if (w == "special_name") {
             Keyword k;
             Position where;
             if (once(s_.special_name_at, at, w) && keyword(k, where) && expect_end()) script_.special_name = k;
-        } else if (w == "special_name_reply" || w == "default_name_reply" || w == "exit_message" || w == "quit_question") {
+        } else if (w == "special_name_reply" || w == "default_name_reply" || w == "exit_message" ||
+                   w == "quit_question") {
             single_reply(w, at);
         } else if (w == "draw_scale") {
             if (!once(s_.draw_scale_at, at, w)) return;
@@ -511,9 +526,15 @@ private:
                 keyword_list(keywords, exits ? s_.exit_word_at : s_.quit_key_at) && expect_end() &&
                 keywords.size() > max_listed_words)
                 fail(at, "at most 255 " + std::string(exits ? "exit words" : "quit keys"));
-        } else {
-            fail(at, "'" + std::string(w) + "' is no statement of a persona file");
         }
+    }
+
+    static bool is_statement(std::string_view w)
+    {
+        constexpr std::string_view statements[] = {
+            "greetings", "prompt", "special_name", "special_name_reply", "default_name_reply", "draw_scale", "rule",
+            "exit_words", "exit_message", "quit_keys", "quit_question", "answer_prompt", "farewells", "idle_remarks"};
+        return position_in(statements, w).has_value();
     }
 
     // A statement that may be written once: `seen` keeps where.
@@ -726,9 +747,11 @@ private:
             return;
         case Fault::hidden_keyword: {
             const Position earlier = keyword_place(f.other);
-            std::snprintf(message, sizeof message, " at %zu:%zu is tried first, and every line this one matches begins with it",
-                          earlier.line, earlier.column);
-            fail(keyword_place(f.place), "this keyword is never reached: " + quoted(keyword_at(f.other).text) + message);
+            std::snprintf(message, sizeof message,
+                          " at %zu:%zu is tried first, and every line this one matches begins with it", earlier.line,
+                          earlier.column);
+            fail(keyword_place(f.place),
+                 "this keyword is never reached: " + quoted(keyword_at(f.other).text) + message);
             return;
         }
         case Fault::unsound_index:
@@ -855,7 +878,7 @@ std::string persona_file_text(const PersonaScript& s, std::string_view title)
     }
     out += "quit_question ";
     put_reply(out, s.quit_question);
-    out += "\nanswer_prompt " + quoted(s.answer_prompt) + "\n";
+    out += "\nanswer_prompt " + quoted(s.answer_prompt) + "\n\n";
     put_list(out, "farewells", s.farewells, false);
     out += "\n# One for every draw, in the order of the draws.\n";
     put_list(out, "idle_remarks", s.idle_remarks, true);

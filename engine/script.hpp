@@ -288,7 +288,7 @@ constexpr void for_each_keyword(const PersonaScript& s, Visit&& visit)
 {
     std::size_t position = 0;
     for (std::size_t r = 0; r < s.rules.size(); ++r)
-        for (std::size_t k = 0; k < keyword_count(s.rules[r]); ++k)
+        for (std::size_t k = 0, n = keyword_count(s.rules[r]); k < n; ++k)
             if (!visit(s.rules[r].keywords[k], Place{Part::rule_keyword, r, k}, position++)) return;
     for (std::size_t i = 0; i < s.exit_words.size(); ++i)
         if (!visit(s.exit_words[i], Place{Part::exit_word, i, 0}, position++)) return;
@@ -325,6 +325,48 @@ constexpr bool index_is_sound(const PersonaScript& s)
             s.rules[e.rule].keywords[e.keyword].head != e.head)
             return false;
     return true;
+}
+
+// Every keyword can be reached: none begins with a keyword tried before it.
+// Through a sound index only the rules' keywords of the same first two bytes
+// are compared with each other; without one, every pair is, though the
+// first two bytes tell most apart without comparing more.
+template <typename Report>
+constexpr void check_reachable(const PersonaScript& s, Report& report)
+{
+    auto hides = [](const Keyword& earlier, const Keyword& k) {
+        if (earlier.length == 0 || earlier.length > k.length || (k.head & earlier.mask) != earlier.head) return false;
+        for (std::size_t i = 2; i < earlier.length; ++i)  // the first two are the head
+            if (k.text[i] != earlier.text[i]) return false;
+        return true;
+    };
+    const bool indexed = !s.keyword_index.empty() && index_is_sound(s);
+    if (indexed) {
+        const auto& index = s.keyword_index;
+        auto keyword = [&](std::size_t i) -> const Keyword& { return s.rules[index[i].rule].keywords[index[i].keyword]; };
+        auto place = [&](std::size_t i) { return Place{Part::rule_keyword, index[i].rule, index[i].keyword}; };
+        for (std::size_t first = 0, end = 0; first < index.size(); first = end) {
+            while (end < index.size() && index[end].head == index[first].head) ++end;
+            for (std::size_t i = first + 1; i < end; ++i)
+                for (std::size_t j = first; j < i; ++j)
+                    if (hides(keyword(j), keyword(i))) {
+                        report(Finding{Fault::hidden_keyword, place(i), place(j)});
+                        break;
+                    }
+        }
+    }
+    for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t position) {
+        if (indexed && place.part == Part::rule_keyword) return true;  // done above
+        for_each_keyword(s, [&](const Keyword& earlier, Place earlier_place, std::size_t earlier_position) {
+            if (earlier_position == position) return false;
+            if (hides(earlier, k)) {
+                report(Finding{Fault::hidden_keyword, place, earlier_place});
+                return false;
+            }
+            return true;
+        });
+        return true;
+    });
 }
 
 // Calls report(Finding) for each fault, in the order of the script's parts.
@@ -365,21 +407,7 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
     for (std::size_t i = 0; i < s.idle_remarks.size(); ++i)
         check_reply(s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
 
-    // Every keyword can be reached: none begins with a keyword tried before
-    // it.  The first two bytes tell most pairs apart without comparing more.
-    for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t position) {
-        if (k.length == 0) return true;
-        for_each_keyword(s, [&](const Keyword& earlier, Place earlier_place, std::size_t earlier_position) {
-            if (earlier_position == position) return false;
-            if (earlier.length > 0 && (k.head & earlier.mask) == earlier.head && begins_with(k.text, earlier)) {
-                report(Finding{Fault::hidden_keyword, place, earlier_place});
-                return false;
-            }
-            return true;
-        });
-        return true;
-    });
-
+    check_reachable(s, report);
     if (!index_is_sound(s)) report(Finding{Fault::unsound_index, Place{Part::keyword_index}});
 }
 

@@ -1,5 +1,6 @@
 // chatterbot: a conversation with the persona a persona file describes;
 // or persona files checked; or a built-in persona written as a file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,17 +36,15 @@ bool read_file(const char* path, std::string& text)
         tell(std::string(path) + ": " + std::strerror(errno));
         return false;
     }
-    text.resize(engine::max_file_size + 1);
-    const std::size_t n = std::fread(text.data(), 1, text.size(), file);
+    char block[65536];
+    std::size_t n;
+    while (text.size() <= engine::max_file_size && (n = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, std::min(n, engine::max_file_size + 1 - text.size()));
     const bool failed = std::ferror(file);
     const int error = errno;
     std::fclose(file);
-    if (failed) {
-        tell(std::string(path) + ": " + std::strerror(error));
-        return false;
-    }
-    text.resize(n);
-    return true;
+    if (failed) tell(std::string(path) + ": " + std::strerror(error));
+    return !failed;
 }
 
 // Reads and checks one file; tells its problems as FILE:LINE:COLUMN: message.
