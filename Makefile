@@ -44,19 +44,21 @@ test-sanitize:
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
-# The engine with both scripts under libFuzzer, for FUZZ_SECONDS, from the
-# committed corpus.  A crash, a sanitizer report or a timeout fails.
+# Under libFuzzer, for FUZZ_SECONDS each, from the committed corpora: the
+# engine with both scripts, and persona files read, checked and run.  A
+# crash, a sanitizer report or a timeout fails.
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+	  -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1
 fuzz:
 	@tools/ensure-deps fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCHATTERBOTS_TESTS=OFF -DCHATTERBOTS_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
-	cmake --build $(BUILD)-fuzz --target conversation_fuzz -j $(JOBS)
-	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/findings
-	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	  -max_len=65536 -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1 \
-	  $(BUILD)-fuzz/corpus tests/fuzz/corpus
+	cmake --build $(BUILD)-fuzz --target conversation_fuzz persona_fuzz -j $(JOBS)
+	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/persona-corpus $(BUILD)-fuzz/findings
+	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/corpus tests/fuzz/corpus
+	$(BUILD)-fuzz/tests/fuzz/persona_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/persona-corpus tests/fuzz/persona-corpus
 
 # Both programs compiled to WebAssembly behind a terminal page: one folder
 # of static files, $(BUILD)-web/site.

@@ -157,7 +157,10 @@ public:
             text.remove_prefix(std::min(end + 1, text.size()));
             if (line.ends_with('\r')) line.remove_suffix(1);
             start_line(line, number);
-            if (well_formed()) statement();
+            if (well_formed())
+                statement();
+            else
+                damage_open_list();
         }
         finish();
     }
@@ -372,9 +375,11 @@ private:
             places.args = {line_number_, column_ - 1};
             do {
                 std::string_view w;
+                skip_space();
                 const Position where = here();
                 if (!word(w) || (w != "line" && w != "name"))
-                    return fail(where, "expected line or name as an argument, found " + next_thing());
+                    return fail(where, "expected line or name as an argument, found " +
+                                           (w.empty() ? next_thing() : "'" + std::string(w) + "'"));
                 if (r.arg_count == max_args) return fail(where, "a reply shows at most 5 arguments");
                 r.args[r.arg_count++] = w == "line" ? ReplyArg::Line : ReplyArg::Name;
             } while (symbol(','));
@@ -430,6 +435,7 @@ private:
         switch (open_) {
         case List::none:
             fail(at, "a reply belongs in greetings, farewells, idle_remarks or under a rule");
+            open_ = List::dropped;  // and so do the ones below it: told once
             return;
         case List::dropped: return;
         case List::greetings:
@@ -476,9 +482,10 @@ private:
         }
         if (auto colour = position_in(colour_words, w)) return reply_line(static_cast<Colour>(*colour), at);
         if (!is_statement(w)) {
-            // Most likely a reply with a mistaken colour: the list stays open, and is not counted.
-            if (open_ == List::rule) s_.rule_at.back().damaged = true;
-            if (open_ == List::idle_remarks) s_.idle_damaged = true;
+            // A reply with a mistaken colour, or a misspelt statement: the
+            // list stays open, and neither it nor the statements are counted.
+            damage_open_list();
+            unknown_statements_ = true;
             fail(at, "'" + std::string(w) + "' is neither a statement of a persona file nor a colour word");
             return;
         }
@@ -537,6 +544,13 @@ private:
         return position_in(statements, w).has_value();
     }
 
+    // A line of the open list did not read: its count is not told.
+    void damage_open_list()
+    {
+        if (open_ == List::rule) s_.rule_at.back().damaged = true;
+        if (open_ == List::idle_remarks) s_.idle_damaged = true;
+    }
+
     // A statement that may be written once: `seen` keeps where.
     bool once(Position& seen, Position at, std::string_view w)
     {
@@ -572,6 +586,7 @@ private:
         }
         places.at = at;
         std::string_view colour_word;
+        skip_space();
         const Position colour_at = here();
         std::optional<std::size_t> colour;
         if (!word(colour_word) || !(colour = position_in(colour_words, colour_word))) {
@@ -627,8 +642,9 @@ private:
 
     void finish()
     {
+        // Not told after a line that was no statement: it may have been the one.
         auto missing = [&](Position seen, std::string_view w) {
-            if (seen.line == 0) fail({1, 1}, "the file has no " + std::string(w));
+            if (seen.line == 0 && !unknown_statements_) fail({1, 1}, "the file has no " + std::string(w));
         };
         missing(prompt_at_, "prompt");
         missing(s_.special_name_at, "special_name");
@@ -768,6 +784,7 @@ private:
     std::size_t at_ = 0;      // byte in the line
     std::size_t column_ = 1;  // character in the line, from 1
     List open_ = List::none;
+    bool unknown_statements_ = false;
     Position prompt_at_, answer_prompt_at_, exit_words_at_, quit_keys_at_;
 };
 

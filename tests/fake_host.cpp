@@ -1,6 +1,8 @@
 #include "fake_host.hpp"
 
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/random.hpp"
 #include "cp932/literal.hpp"
@@ -31,6 +33,20 @@ Outcome converse(const engine::PersonaScript& script, std::string input, int min
     FakeHost host(std::move(input), minute, second);
     int status = engine::run_conversation(script, host);
     return {host.output, status};
+}
+
+std::string random_conversation(unsigned seed, int lines)
+{
+    const std::vector<std::string> pool = {
+        "くそ"_s, "もちろん！"_s, "つまんないよ"_s, "つまんねえ"_s, "私は学生です"_s, "わからない"_s,
+        "はい"_s, "？"_s, "そうだね"_s, "すきだよ"_s, "ぽにちゃん"_s, "りぷちゃん"_s, "いや"_s,
+        "あれ？"_s, "金がない"_s, "hello", "", " くそ"_s, "?", "%s%s%n", "ｑ"_s, "ばかまんこ"_s,
+        std::string(300, 'x'), "あ"_s + std::string(260, 'y'), "なにこれ"_s, "違うよ"_s, "q", "n",
+    };
+    std::mt19937 random(seed);
+    std::string input = "たろう\n"_s;
+    for (int i = 0; i < lines; ++i) input += pool[random() % pool.size()] + "\n";
+    return input;
 }
 
 DrawAt find_draw(double scale, int draw)

@@ -42,6 +42,11 @@ Outcome converse(const engine::PersonaScript& script, std::string input, int min
 
 // A clock time and a turn (2 or later; turn 1 is the rest of the name line)
 // whose draw is `draw`, found by search over every minute and second.
+// A long conversation in CP932: the name, then `lines` lines drawn from
+// ones that reach rules of both personas, idle remarks, the quit question
+// answered "n", overlong lines and empty ones.
+std::string random_conversation(unsigned seed, int lines);
+
 struct DrawAt {
     int minute;
     int second;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package with `make package`, lists it, checks it with
 # lintian where lintian is installed, unpacks it into a scratch folder and
-# holds one conversation with the unpacked chatbot.
+# holds a conversation with the unpacked chatbot, and with chatterbot and
+# the example persona.
 # Usage: package_test.sh SOURCE_DIR
 set -eu
 source=$1
@@ -10,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 make -s -C "$source" package BUILD="$work/build" >/dev/null
 deb=$(ls "$work"/build-package/*.deb)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-want="./usr/games/babybot ./usr/games/chatbot ./usr/share/doc/chatterbots/changelog.gz ./usr/share/doc/chatterbots/copyright ./usr/share/man/man6/babybot.6.gz ./usr/share/man/man6/chatbot.6.gz "
+want="./usr/games/babybot ./usr/games/chatbot ./usr/games/chatterbot ./usr/share/doc/chatterbots/changelog.gz ./usr/share/doc/chatterbots/copyright ./usr/share/doc/chatterbots/examples/mike.persona ./usr/share/man/man5/chatterbot-persona.5.gz ./usr/share/man/man6/babybot.6.gz ./usr/share/man/man6/chatbot.6.gz ./usr/share/man/man6/chatterbot.6.gz "
 [ "$files" = "$want" ] || { echo "package holds: $files"; exit 1; }
 dpkg-deb -f "$deb" Section | grep -qx games || { echo "section is not games"; exit 1; }
 dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no shared-library dependencies"; exit 1; }
@@ -27,4 +28,9 @@ out=$(printf 'たろう\nすき\nq\ny\n' | LC_ALL=C.UTF-8 "$work/root/usr/games/
 case "$out" in
 *"ふーんたろうっていうのか。"*"(^^)/") echo "packaged chatbot talks: $deb" ;;
 *) echo "packaged chatbot said: $out"; exit 1 ;;
+esac
+out=$(printf 'たろう\nごはん\n' | LC_ALL=C.UTF-8 "$work/root/usr/games/chatterbot" "$work/root/usr/share/doc/chatterbots/examples/mike.persona" || true)
+case "$out" in
+*"たろう……ふーん。"*) echo "packaged chatterbot talks with the example" ;;
+*) echo "packaged chatterbot said: $out"; exit 1 ;;
 esac

@@ -48,22 +48,6 @@ protected:
     static std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 };
 
-// A long conversation of lines that reach rules, idle remarks, the flood
-// and the quit question answered "n", in CP932.
-std::string random_conversation(unsigned seed, int lines)
-{
-    const std::vector<std::string> pool = {
-        "くそ"_s, "もちろん！"_s, "つまんないよ"_s, "つまんねえ"_s, "私は学生です"_s, "わからない"_s,
-        "はい"_s, "？"_s, "そうだね"_s, "すきだよ"_s, "ぽにちゃん"_s, "りぷちゃん"_s, "いや"_s,
-        "あれ？"_s, "金がない"_s, "hello", "", " くそ"_s, "?", "%s%s%n", "ｑ"_s, "ばかまんこ"_s,
-        std::string(300, 'x'), "あ"_s + std::string(260, 'y'), "なにこれ"_s, "違うよ"_s, "q", "n",
-    };
-    std::mt19937 random(seed);
-    std::string input = "たろう\n"_s;
-    for (int i = 0; i < lines; ++i) input += pool[random() % pool.size()] + "\n";
-    return input;
-}
-
 // ---------------------------------------------------------------------------
 
 TEST_F(Programs, BabybotAtSeedZeroWritesTheKnownConversation)
@@ -87,7 +71,7 @@ TEST_F(Programs, LongRawConversationsAreTheEnginesByteForByte)
     const int times[][2] = {{0, 0}, {12, 34}, {59, 59}, {7, 13}};
     for (const Program* p : {&chatbot, &babybot}) {
         for (auto [minute, second] : times) {
-            std::string input = random_conversation(static_cast<unsigned>(minute * 60 + second), 400);
+            std::string input = tests::random_conversation(static_cast<unsigned>(minute * 60 + second), 400);
             tests::Outcome want = tests::converse(*p->script, input, minute, second);
             Result run = tests::run_with_input(launch(*p, minute, second), input);
             EXPECT_EQ(run.output, tests::raw_stream(want.output)) << p->name << " at " << minute << ":" << second;
@@ -177,7 +161,7 @@ TEST_F(Programs, ConvertedOutputIsTheRawStreamConverted)
     for (const Program* p : {&chatbot, &babybot}) {
         for (const char* locale : {"C.UTF-8", "C", "ja_JP.UTF-8", "POSIX"}) {
             for (bool no_colour : {false, true}) {
-                std::string cp932 = random_conversation(7, 300);
+                std::string cp932 = tests::random_conversation(7, 300);
                 tests::Outcome want = tests::converse(*p->script, cp932, 12, 34);
                 Launch l = launch(*p, 12, 34, locale);
                 if (no_colour) l.environment.push_back("NO_COLOR=1");

@@ -167,7 +167,8 @@ std::string faketime_library()
 std::string program_path(const char* variable)
 {
     if (const char* p = std::getenv(variable); p && *p) return p;
-    return std::string(variable) == "CHATBOT" ? CHATBOT_PATH : BABYBOT_PATH;
+    const std::string v = variable;
+    return v == "CHATBOT" ? CHATBOT_PATH : v == "CHATTERBOT" ? CHATTERBOT_PATH : BABYBOT_PATH;
 }
 
 Result run_with_input(const Launch& l, const std::string& input)

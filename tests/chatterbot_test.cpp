@@ -1,0 +1,228 @@
+// chatterbot, run as a user runs it: a built-in persona written out and run
+// again gives the very bytes of chatbot and babybot, in both modes; a faulty
+// file is told and never run; the example persona talks; the arguments are
+// answered as a Unix program answers them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cp932/literal.hpp"
+#include "engine/persona_file.hpp"
+#include "fake_host.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+using tests::Launch;
+using tests::Result;
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class Chatterbot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+        char folder[] = "/tmp/chatterbot-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+    }
+    void TearDown() override
+    {
+        if (!folder_.empty()) std::system(("rm -rf " + folder_).c_str());
+    }
+
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+    // chatterbot with `arguments`; its standard error is in errors.
+    Result run(std::vector<std::string> arguments, const std::string& input = "", const std::string& locale = "ja_JP.SJIS",
+               const std::string& time = "2026-12-20 12:00:00")
+    {
+        Launch l;
+        l.program = tests::program_path("CHATTERBOT");
+        l.arguments = std::move(arguments);
+        l.locale = locale;
+        l.time = time;
+        l.errors_to = path("errors");
+        Result r = tests::run_with_input(l, input);
+        errors = read_file(path("errors"));
+        return r;
+    }
+
+    std::string errors;
+
+private:
+    std::string folder_;
+};
+
+TEST_F(Chatterbot, ABuiltInPersonaWrittenOutTalksAsItsProgramDoes)
+{
+    struct Persona {
+        const char* name;
+        const char* variable;
+    };
+    const int times[][2] = {{0, 0}, {12, 34}, {59, 59}, {7, 13}};
+    for (Persona p : {Persona{"adult", "CHATBOT"}, Persona{"baby", "BABYBOT"}}) {
+        Result dump = run({"--dump", p.name});
+        ASSERT_EQ(dump.status, 0) << errors;
+        const std::string file = path(std::string(p.name) + ".persona");
+        write_file(file, dump.output);
+        for (auto [minute, second] : times) {
+            const std::string cp932 = tests::random_conversation(static_cast<unsigned>(minute * 60 + second), 500);
+            for (const char* locale : {"ja_JP.SJIS", "C.UTF-8"}) {
+                const bool raw = std::string(locale) == "ja_JP.SJIS";
+                const std::string input = raw ? cp932 : tests::recode(cp932, "CP932", "UTF-8");
+                Launch builtin;
+                builtin.program = tests::program_path(p.variable);
+                builtin.locale = locale;
+                builtin.time = "2026-12-20 12:" + std::to_string(100 + minute).substr(1) + ":" +
+                               std::to_string(100 + second).substr(1);
+                Result want = tests::run_with_input(builtin, input);
+                Result got = run({file}, input, locale, builtin.time);
+                EXPECT_GT(want.output.size(), 1000u);
+                EXPECT_EQ(got.output, want.output) << p.name << " " << locale << " at " << builtin.time;
+                EXPECT_EQ(got.status, want.status) << p.name << " " << locale;
+                EXPECT_EQ(errors, "");
+            }
+        }
+    }
+}
+
+TEST_F(Chatterbot, AFaultyFileIsToldLineByLineAndNeverRun)
+{
+    const std::string file = path("faulty.persona");
+    write_file(file, R"persona(greetings
+    cyan "こんにちは%s" (line)
+prompt "> "
+special_name "ペギ"
+special_name_reply red "ふむ。" ending ""
+default_name_reply cyan "%sか。" (name) ending " "
+draw_scale 3
+rule "はい" three
+    red "はい？"
+rule "はいはい" fixed
+    cyan "%s%s" (line)
+exit_message red "ばいばい😀"
+quit_keys "q"
+quit_question cyan "やめる？" flood
+answer_prompt "]"
+idle_remarks
+    cyan "ふむ。"
+)persona");
+    const std::string told = file + ":2:20: this reply comes before the first line: it cannot show the line\n" +
+                             file + ":8:1: the pick three needs 3 replies; the rule has 1\n" +
+                             file + ":10:6: this keyword is never reached: \"はい\" at 8:6 is tried first, and every line this one matches begins with it\n" +
+                             file + ":11:10: the body has 2 %s but the reply shows 1 argument\n" +
+                             file + ":12:23: '😀' (U+1F600) has no CP932 form\n" +
+                             file + ":14:32: flood needs a count of copies from 0 to 65535\n" +
+                             file + ":16:1: idle_remarks has 1; draw_scale 3 draws 0 to 3, one remark for each: 4\n";
+    Result check = run({"--check", file});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.output, "");
+    EXPECT_EQ(errors, told);
+
+    Result talk = run({file}, "たろう\nはい\n"_s);
+    EXPECT_EQ(talk.status, 3);
+    EXPECT_EQ(talk.output, "");
+    EXPECT_EQ(errors, told);
+
+    // Of several files, each is told; a sound one says nothing.
+    write_file(path("sound.persona"), read_file(SOURCE_DIR "/personas/examples/mike.persona"));
+    Result both = run({"--check", path("sound.persona"), file, path("missing.persona")});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(errors, told + "chatterbot: " + path("missing.persona") + ": No such file or directory\n");
+    EXPECT_EQ(run({"--check", path("sound.persona")}).status, 0);
+    EXPECT_EQ(errors, "");
+}
+
+TEST_F(Chatterbot, TenMegabytesOfRandomBytesAreOneProblem)
+{
+    std::mt19937 random(7);
+    std::string bytes(10 << 20, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    const std::string file = path("random.bin");
+    write_file(file, bytes);
+    Result check = run({"--check", file});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(errors, file + ":1:1: the file is larger than 1048576 bytes, the most a persona file may be\n");
+    // A megabyte of them is many problems, each on its line.
+    write_file(file, bytes.substr(0, engine::max_file_size));
+    check = run({"--check", file});
+    EXPECT_EQ(check.status, 1);
+    std::istringstream lines(errors);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) ASSERT_EQ(line.rfind(file + ":", 0), 0u) << line;
+    EXPECT_GT(count, 100);
+}
+
+TEST_F(Chatterbot, TheExamplePersonaTalks)
+{
+    const std::string file = SOURCE_DIR "/personas/examples/mike.persona";
+    engine::PersonaFile persona;
+    ASSERT_TRUE(persona.read(read_file(file)));
+    const std::string input = "たろう\nごはん\nごはんまだ？\nすきだよ\nねずみ\nおきて\nなに\nなでて\nq\nn\nばかねこ\n"_s;
+    const tests::Outcome want = tests::converse(persona.script(), input, 34, 56);
+    Result raw = run({file}, input, "ja_JP.SJIS", "2026-12-20 12:34:56");
+    EXPECT_EQ(raw.output, tests::raw_stream(want.output));
+    EXPECT_EQ(raw.status, 1);
+    Result converted = run({file}, tests::recode(input, "CP932", "UTF-8"), "C.UTF-8", "2026-12-20 12:34:56");
+    EXPECT_EQ(converted.output, tests::converted_stream(want.output));
+    EXPECT_NE(converted.output.find("まだ。"), std::string::npos);
+    EXPECT_NE(converted.output.find("\x07"), std::string::npos);
+}
+
+TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // the start of standard output
+        std::string error;   // the first line of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: chatterbot FILE", ""},
+        {{"--version"}, 0, "chatterbot 1.0.0\n", ""},
+        {{}, 3, "", "chatterbot: a persona file is needed"},
+        {{"--frobnicate"}, 3, "", "chatterbot: unknown option '--frobnicate'"},
+        {{"--dump", "teen"}, 3, "", "chatterbot: no built-in persona 'teen'; there are adult and baby"},
+        {{"--dump"}, 3, "", "chatterbot: --dump needs one name: adult or baby"},
+        {{"--check"}, 3, "", "chatterbot: --check needs a file"},
+        {{"/no/such.persona"}, 3, "", "chatterbot: /no/such.persona: No such file or directory"},
+        {{"/tmp"}, 3, "", "chatterbot: /tmp: Is a directory"},
+        {{"--check", "/no/such.persona"}, 1, "", "chatterbot: /no/such.persona: No such file or directory"},
+        {{"a.persona", "b.persona"}, 3, "", "chatterbot: one persona file at a time"},
+        {{"--dump", "baby"}, 0, "# ぽにちゃん, the baby persona of babybot.\n", ""},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.arguments);
+        std::string where;
+        for (const std::string& a : c.arguments) where += a + " ";
+        EXPECT_EQ(r.status, c.status) << where;
+        EXPECT_EQ(r.output.substr(0, c.output.size()), c.output) << where;
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), c.error) << where;
+    }
+    // A file whose name begins with a hyphen, after "--".
+    write_file(path("-mike.persona"), read_file(SOURCE_DIR "/personas/examples/mike.persona"));
+    EXPECT_EQ(run({"--", path("-mike.persona")}, "たろう\nばかねこ\n"_s).status, 1);
+    // A dump that cannot be written.
+    const int status = std::system((tests::program_path("CHATTERBOT") + " --dump adult > /dev/full 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace

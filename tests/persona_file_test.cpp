@@ -1,0 +1,288 @@
+// Persona files read in-process: every check against a broken file with its
+// line and column, the built-in personas written out and read back into the
+// very same scripts, and files of any size and content.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cp932/literal.hpp"
+#include "engine/persona_file.hpp"
+#include "fake_host.hpp"
+#include "personas/adult/script.hpp"
+#include "personas/baby/script.hpp"
+
+namespace {
+
+using engine::PersonaFile;
+
+// A sound persona to break one line of: its line 9 is the first rule.
+const std::string sound = R"persona(greetings
+    cyan "こんにちは。名前は？"
+prompt "> "
+special_name "ペギ"
+special_name_reply red "ふむ。" ending ""
+default_name_reply cyan "%sか。" (name) ending " "
+draw_scale 2.5
+exit_words "さよなら"
+rule "はい", "うん" three
+    red "はい？"
+    cyan "%sって？" (line)
+    cyan "ふーん。"
+rule "すき" fixed
+    magenta "%s、すき？" (name)
+exit_message red "ばいばい。"
+quit_keys "q", "Q"
+quit_question cyan "やめる？ ( Y or N )"
+answer_prompt "]"
+farewells
+    magenta "またね。" ending " (^^)/"
+idle_remarks
+    cyan "ふむ。"
+    cyan "%s？" (line)
+    cyan "%sは？" (name)
+)persona";
+
+std::vector<std::string> problems_of(const std::string& text)
+{
+    PersonaFile file;
+    std::vector<std::string> told;
+    if (file.read(text)) return told;
+    for (const engine::FileProblem& p : file.problems())
+        told.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
+    return told;
+}
+
+// `sound` with its line `number` (from 1) replaced; an empty `line` removes it.
+std::string with_line(int number, const std::string& line)
+{
+    std::istringstream in(sound);
+    std::string out, l;
+    for (int n = 1; std::getline(in, l); ++n)
+        if (n != number)
+            out += l + "\n";
+        else if (!line.empty())
+            out += line + "\n";
+    return out;
+}
+
+TEST(PersonaFile, TheSoundOneReads)
+{
+    PersonaFile file;
+    ASSERT_TRUE(file.read(sound));
+    const engine::PersonaScript& s = file.script();
+    EXPECT_EQ(s.rules.size(), 2u);
+    EXPECT_EQ(s.rules[0].keywords[1].text, "うん"_sj);
+    EXPECT_EQ(s.idle_remarks.size(), 3u);
+    EXPECT_EQ(s.keyword_index.size(), 3u);  // every keyword two bytes or more: indexed
+    EXPECT_EQ(tests::converse(s, "たろう\nはい\nq\ny\n"_s, 0, 0).status, 1);
+}
+
+TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
+{
+    struct Case {
+        int line;  // replaced in `sound`
+        std::string text;
+        std::string told;
+    };
+    const Case cases[] = {
+        // What does not read.
+        {9, R"(rule "はい", "うん" thre)", "9:17: expected a pick (fixed, three, three_wide, four), found 'thre'"},
+        {9, R"(rule "はい" "うん" three)", "9:11: expected a pick (fixed, three, three_wide, four), found '\"'"},
+        {10, R"(    red "はい？)", "10:9: the text has no closing double quote"},
+        {10, R"(    red "は\qい")", "10:11: unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH"},
+        {10, R"(    red "\x4")", "10:10: \\x needs two hexadecimal digits, such as \\x1B"},
+        {10, "    red \"は\x01い\"", "10:11: a control character in a text; write it as an escape, such as \\x07"},
+        {10, "    red \"\xff\"", "10:10: not UTF-8: the byte 0xFF"},
+        {10, R"(    purple "はい？")", "10:5: 'purple' is neither a statement of a persona file nor a colour word"},
+        {10, R"(    red "はい？" (lines))", "10:16: expected line or name as an argument, found 'lines'"},
+        {10, R"~(    red "はい？" (line)")~", "10:21: expected ending, flood or the end of the reply, found '\"'"},
+        {10, R"(    red "はい？" (line name))", "10:21: expected ',' or ')' in the arguments, found 'name'"},
+        {10, R"(    red "はい？" endin "")", "10:15: expected ending, flood or the end of the reply, found 'endin'"},
+        {10, R"(    red "はい？" ending "" ending "")", "10:25: a second ending in one reply"},
+        {10, R"(    red "はい？" flood 70000 "x")", "10:21: flood needs a count of copies from 0 to 65535"},
+        {10, R"(    red "")", "10:9: a rule's reply cannot be empty"},
+        {3, R"(prompt "> " "<")", "3:13: unexpected '\"' after the statement"},
+        {3, R"(promt "> ")", "3:1: 'promt' is neither a statement of a persona file nor a colour word"},
+        {1, R"(    cyan "x")", "1:5: a reply belongs in greetings, farewells, idle_remarks or under a rule"},
+        {17, R"(quit_question "やめる？")", "17:15: expected a colour word (black, red, green, yellow, blue, magenta, cyan), found '\"'"},
+        {7, R"(draw_scale 2,5)", "7:12: draw_scale needs a number, such as 35.1"},
+        // Twice, or missing.
+        {8, R"(prompt "$ ")", "8:1: a second prompt; the first is at 3:1"},
+        {4, "", "1:1: the file has no special_name"},
+        {21, "", "1:1: the file has no idle_remarks"},
+        // What CP932 cannot hold.
+        {10, R"(    red "はい😀")", "10:12: '😀' (U+1F600) has no CP932 form"},
+        {4, R"(special_name "Ω€")", "4:16: '€' (U+20AC) has no CP932 form"},
+        // The checks the built-in scripts pass.
+        {12, "", "9:1: the pick three needs 3 replies; the rule has 2"},
+        {14, "    magenta \"a\"\n    magenta \"b\"", "13:1: the pick fixed needs 1 reply; the rule has 2"},
+        {11, R"(    cyan "%sって%s？" (line))", "11:10: the body has 2 %s but the reply shows 1 argument"},
+        {2, R"(    cyan "%s、名前は？" (line))", "2:20: this reply comes before the first line: it cannot show the line"},
+        {6, R"(default_name_reply cyan "%s" (line))", "6:30: this reply comes before the first line: it cannot show the line"},
+        {5, R"(special_name_reply red "%s" (name))", "5:29: special_name_reply shows no arguments"},
+        {7, R"(draw_scale 3.5)", "21:1: idle_remarks has 3; draw_scale 3.5 draws 0 to 3, one remark for each: 4"},
+        {7, R"(draw_scale 1e9)", "7:12: draw_scale is from 0 up to, but not including, 32768"},
+        {7, R"(draw_scale -1)", "7:12: draw_scale is from 0 up to, but not including, 32768"},
+        {13, R"(rule "はいはい" fixed)",
+         "13:6: this keyword is never reached: \"はい\" at 9:6 is tried first, and every line this one matches begins with it"},
+        {9, R"(rule "は", "はい" three)",
+         "9:11: this keyword is never reached: \"は\" at 9:6 is tried first, and every line this one matches begins with it"},
+        {16, R"(quit_keys "q", "すきやき")",
+         "16:16: this keyword is never reached: \"すき\" at 13:6 is tried first, and every line this one matches begins with it"},
+        // The limits.
+        {13, R"(rule "a", "b", "c", "d", "e", "f" fixed)", "13:31: a rule has at most 5 keywords"},
+        {13, "rule \"" + std::string(254, 'x') + "あ\" fixed", "13:6: a keyword is at most 255 bytes of CP932"},
+        {13, R"(rule "" fixed)", "13:6: an empty keyword would match every line"},
+        {14, R"(    red "%s%s%s%s%s%s" (line, line, line, line, line, line))", "14:55: a reply shows at most 5 arguments"},
+        {12, "    cyan \"a\"\n    cyan \"b\"", "9:1: the pick three needs 3 replies; the rule has 4"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> told = problems_of(with_line(c.line, c.text));
+        EXPECT_EQ(told, std::vector<std::string>{c.told}) << "line " << c.line << ": " << c.text;
+    }
+}
+
+TEST(PersonaFile, EveryFaultOfAFileIsToldOnceInTheOrderOfTheFile)
+{
+    std::string text = sound;
+    auto replace = [&](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+    replace(R"(    cyan "こんにちは。名前は？")", R"(    cyan "こんにちは%s" (line))");
+    replace(R"(rule "すき" fixed)", R"(rule "はいはい" fixed)");
+    replace(R"(    cyan "ふーん。")", "");
+    replace(R"(exit_message red "ばいばい。")", R"(exit_message red "ばいばい😀")");
+    replace(R"(    magenta "またね。")", R"(    purple "またね。")");
+    replace("draw_scale 2.5", "draw_scale 3");
+    EXPECT_EQ(problems_of(text), (std::vector<std::string>{
+                                     "2:20: this reply comes before the first line: it cannot show the line",
+                                     "9:1: the pick three needs 3 replies; the rule has 2",
+                                     "13:6: this keyword is never reached: \"はい\" at 9:6 is tried first, and every "
+                                     "line this one matches begins with it",
+                                     "15:23: '😀' (U+1F600) has no CP932 form",
+                                     "20:5: 'purple' is neither a statement of a persona file nor a colour word",
+                                     "21:1: idle_remarks has 3; draw_scale 3 draws 0 to 3, one remark for each: 4",
+                                 }));
+}
+
+// The parts of two scripts, compared one by one.
+void expect_same_reply(const engine::Reply& a, const engine::Reply& b, const std::string& where)
+{
+    EXPECT_EQ(a.colour, b.colour) << where;
+    EXPECT_EQ(a.body, b.body) << where;
+    EXPECT_EQ(a.arg_count, b.arg_count) << where;
+    for (std::size_t i = 0; i < a.arg_count; ++i) EXPECT_EQ(a.args[i], b.args[i]) << where;
+    EXPECT_EQ(a.ending, b.ending) << where;
+    EXPECT_EQ(a.flood_text, b.flood_text) << where;
+    EXPECT_EQ(a.flood_count, b.flood_count) << where;
+}
+
+void expect_same_replies(std::span<const engine::Reply> a, std::span<const engine::Reply> b, const std::string& where)
+{
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (std::size_t i = 0; i < a.size(); ++i) expect_same_reply(a[i], b[i], where + " " + std::to_string(i));
+}
+
+void expect_same_keywords(std::span<const engine::Keyword> a, std::span<const engine::Keyword> b, const std::string& where)
+{
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].text, b[i].text) << where << " " << i;
+}
+
+void expect_same_script(const engine::PersonaScript& a, const engine::PersonaScript& b)
+{
+    expect_same_replies(a.greetings, b.greetings, "greetings");
+    EXPECT_EQ(a.prompt, b.prompt);
+    EXPECT_EQ(a.special_name.text, b.special_name.text);
+    expect_same_reply(a.special_name_reply, b.special_name_reply, "special_name_reply");
+    expect_same_reply(a.default_name_reply, b.default_name_reply, "default_name_reply");
+    EXPECT_EQ(a.draw_scale, b.draw_scale);
+    ASSERT_EQ(a.rules.size(), b.rules.size());
+    for (std::size_t r = 0; r < a.rules.size(); ++r) {
+        expect_same_keywords(a.rules[r].keywords, b.rules[r].keywords, "rule " + std::to_string(r));
+        EXPECT_EQ(a.rules[r].pick, b.rules[r].pick) << "rule " << r;
+        expect_same_replies(a.rules[r].replies, b.rules[r].replies, "rule " + std::to_string(r));
+    }
+    ASSERT_EQ(a.keyword_index.size(), b.keyword_index.size());
+    for (std::size_t i = 0; i < a.keyword_index.size(); ++i) {
+        EXPECT_EQ(a.keyword_index[i].head, b.keyword_index[i].head);
+        EXPECT_EQ(a.keyword_index[i].rule, b.keyword_index[i].rule);
+        EXPECT_EQ(a.keyword_index[i].keyword, b.keyword_index[i].keyword);
+    }
+    expect_same_keywords(a.exit_words, b.exit_words, "exit_words");
+    expect_same_reply(a.exit_message, b.exit_message, "exit_message");
+    expect_same_keywords(a.quit_keys, b.quit_keys, "quit_keys");
+    expect_same_reply(a.quit_question, b.quit_question, "quit_question");
+    EXPECT_EQ(a.answer_prompt, b.answer_prompt);
+    expect_same_replies(a.farewells, b.farewells, "farewells");
+    expect_same_replies(a.idle_remarks, b.idle_remarks, "idle_remarks");
+}
+
+TEST(PersonaFile, TheBuiltInPersonasReadBackTheSame)
+{
+    for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script}) {
+        const std::string text = engine::persona_file_text(*builtin, "a built-in persona");
+        PersonaFile file;
+        ASSERT_TRUE(file.read(text)) << (file.problems().empty() ? "" : file.problems()[0].message);
+        expect_same_script(file.script(), *builtin);
+        EXPECT_EQ(engine::persona_file_text(file.script(), "a built-in persona"), text);
+    }
+}
+
+TEST(PersonaFile, AnyBytesReadBackAsTheyWere)
+{
+    // Every byte value in a body, lone lead bytes and pairs that are no
+    // character included, and a pair the table gives back as another.
+    std::string body;
+    for (int b = 1; b < 256; ++b) body += static_cast<char>(b);
+    body += "\x87\x90\x81\xe0\x82";  // ≒ twice (NEC's and JIS's), then a lead byte at the end
+    engine::PersonaScript s = personas::baby::script;
+    std::vector<engine::Reply> greetings = {engine::notation::cyan(body)};
+    s.greetings = greetings;
+    PersonaFile file;
+    ASSERT_TRUE(file.read(engine::persona_file_text(s, "bytes")));
+    ASSERT_EQ(file.script().greetings.size(), 1u);
+    EXPECT_EQ(file.script().greetings[0].body, body);
+}
+
+TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)
+{
+    std::mt19937 random(20261220);
+    auto random_bytes = [&](std::size_t n) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(random());
+        return s;
+    };
+    // Too large: told once, at once.
+    EXPECT_EQ(problems_of(random_bytes(10 << 20)),
+              std::vector<std::string>{"1:1: the file is larger than 1048576 bytes, the most a persona file may be"});
+    // Just small enough: problems, each with its place.
+    PersonaFile file;
+    EXPECT_FALSE(file.read(random_bytes(engine::max_file_size)));
+    EXPECT_GT(file.problems().size(), 100u);
+    // One line of a megabyte; a body of nearly as much, which is run.
+    EXPECT_FALSE(file.read(std::string(engine::max_file_size, 'x')));
+    const std::string big = std::string(900000, 'y');
+    std::string text = sound;
+    text.replace(text.find("ふむ。"), std::string("ふむ。").size(), big);
+    ASSERT_TRUE(file.read(text));
+    EXPECT_NE(tests::converse(file.script(), "ペギ\n"_s, 0, 0).output.find(big), std::string::npos);
+    // Nothing but line ends, CR LF, or a byte order mark.
+    EXPECT_FALSE(file.read(std::string(500000, '\n')));
+    EXPECT_FALSE(file.read("\xEF\xBB\xBF"));
+    std::string crlf;
+    for (char c : sound) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(file.read("\xEF\xBB\xBF" + crlf));
+}
+
+TEST(PersonaFile, TheExamplePersonaIsSound)
+{
+    std::ifstream in(SOURCE_DIR "/personas/examples/mike.persona", std::ios::binary);
+    ASSERT_TRUE(in) << "personas/examples/mike.persona";
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(problems_of(text), std::vector<std::string>{});
+}
+
+}  // namespace
