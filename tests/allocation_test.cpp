@@ -1,7 +1,8 @@
 // Nothing is allocated per turn: the global allocation functions of this
 // test binary count (and the C library's malloc family too, where no
 // sanitizer stands in for it), and conversations of 10 and of 10,000 turns,
-// raw and converted, with both scripts, allocate the same: nothing.
+// raw and converted, with both scripts and with them read from persona
+// files, allocate the same: nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "dos/terminal_output.hpp"
+#include "engine/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
@@ -108,6 +110,18 @@ TEST(Allocation, TenTurnsAndTenThousandTurnsAllocateAlike)
             std::size_t many = allocations_over(*script, 10'000, converted);
             EXPECT_EQ(ten, many) << "converted " << converted;
             EXPECT_EQ(ten, 0u) << "converted " << converted;
+        }
+    }
+}
+
+TEST(Allocation, APersonaReadFromAFileAllocatesNothingWhileItTalks)
+{
+    for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script}) {
+        engine::PersonaFile file;
+        ASSERT_TRUE(file.read(engine::persona_file_text(*builtin, "read back")));
+        for (bool converted : {false, true}) {
+            EXPECT_EQ(allocations_over(file.script(), 10, converted), 0u) << "converted " << converted;
+            EXPECT_EQ(allocations_over(file.script(), 10'000, converted), 0u) << "converted " << converted;
         }
     }
 }
