@@ -102,7 +102,7 @@ std::string quoted(std::string_view cp932)
         } else {
             const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
                               cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
-            const unsigned code = pair ? c << 8 | static_cast<unsigned char>(cp932[i + 1]) : c;
+            const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
             const std::size_t size = pair ? 2 : 1;
             const char32_t cp = cp932::code_point_of(code);
             if (cp != 0 && cp932::code_of(cp) == code) {
