@@ -38,13 +38,15 @@ void BM_TurnMatchingNothing(benchmark::State& state)
     const std::string_view line = "なにもない"_sj;
     const engine::Reply& idle = script.idle_remarks[9];
     tests::StreamHost host("", 0, 0);
+    engine::Output out(host);
     for (auto _ : state) {
         const engine::Rule* rule = engine::find_rule(script, line);
         benchmark::DoNotOptimize(rule);
         for (const auto& k : script.exit_words) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
         for (const auto& k : script.quit_keys) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
-        engine::render_reply(host, idle, line, "たろう"_sj);
-        host.write_text(script.prompt);
+        engine::render_reply(out, idle, line, "たろう"_sj);
+        out.add(script.prompt);
+        out.write();
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -54,7 +56,11 @@ BENCHMARK(BM_TurnMatchingNothing);
 void BM_TheFlood(benchmark::State& state)
 {
     tests::StreamHost host("", 0, 0);
-    for (auto _ : state) engine::render_reply(host, script.idle_remarks[22], "x", "たろう"_sj);
+    engine::Output out(host);
+    for (auto _ : state) {
+        engine::render_reply(out, script.idle_remarks[22], "x", "たろう"_sj);
+        out.write();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(host.written));
 }
 BENCHMARK(BM_TheFlood);

@@ -23,7 +23,7 @@ namespace {
 class StandardOutput;
 StandardOutput& standard_output();
 
-class StandardOutput final : private ByteSink {
+class StandardOutput {
 public:
     StandardOutput()
         : mode_(stream_mode()), terminal_(output_is_terminal()), track_row_(terminal_is_interactive())
@@ -39,25 +39,27 @@ public:
     void write(std::string_view text)
     {
         if (track_row_) note_row(text);
-        if (mode_ == Mode::raw) {
+        if (mode_ == Mode::raw)
             write_raw(text);
-        } else {
-            converter_.convert(text, *this);
-            if (terminal_) converter_.flush(*this);
-        }
+        else
+            write_converted(text);
         if (terminal_) hand_over();
     }
 
-    void flush()
-    {
-        if (mode_ == Mode::converted) converter_.finish(*this);
-        hand_over();
-    }
+    void flush() { hand_over(); }
 
-    // The last of it: a stateful codeset back in its first state too.
+    // The last of it: what the converter holds, as it stands, and a
+    // stateful codeset back in its first state.
     void end()
     {
-        if (mode_ == Mode::converted) converter_.end(*this);
+        if (mode_ == Mode::converted) {
+            char rest[OutputConverter::room_for(0)];
+            put_utf8({rest, converter_.finish(rest)});
+            if (recoding_) {
+                make_room(16);
+                length_ += recoder_.end(block_ + length_);
+            }
+        }
         hand_over();
     }
 
@@ -79,14 +81,14 @@ public:
     std::string_view row() const { return {row_, row_size_}; }
 
 private:
-    // A codeset the C library cannot convert gives way to UTF-8, and says so.
+    // A codeset the C library cannot convert to gives way to UTF-8, and says so.
     void open_converter()
     {
         TerminalSettings settings = terminal_settings_from_environment();
-        if (!converter_.open(settings)) {
-            std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
-            std::strcpy(settings.codeset, "UTF-8");
-            converter_.open(settings);
+        converter_.open(settings);
+        if (!names_utf8(settings.codeset)) {
+            recoding_ = recoder_.open(settings.codeset);
+            if (!recoding_) std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
         }
         if (settings.unreachable[0]) {
             char line[256];
@@ -124,7 +126,43 @@ private:
         append(text);
     }
 
-    void put(std::string_view bytes) override { append(bytes); }
+    // A piece at a time, straight into the block; for another codeset than
+    // UTF-8, through the recoder.
+    void write_converted(std::string_view text)
+    {
+        constexpr std::size_t piece = 2048;
+        while (!text.empty()) {
+            const std::string_view p = text.substr(0, piece);
+            text.remove_prefix(p.size());
+            if (recoding_) {
+                char utf8[OutputConverter::room_for(piece)];
+                put_utf8({utf8, converter_.convert(p, utf8)});
+            } else {
+                make_room(OutputConverter::room_for(p.size()));
+                length_ += converter_.convert(p, block_ + length_);
+            }
+        }
+    }
+
+    void put_utf8(std::string_view utf8)
+    {
+        if (!recoding_) return append(utf8);
+        while (!utf8.empty()) {
+            make_room(64);
+            const std::size_t before = utf8.size();
+            const std::size_t made = recoder_.recode(utf8, block_ + length_, sizeof block_ - length_);
+            length_ += made;
+            if (made == 0 && utf8.size() == before) {
+                if (length_ == 0) return;  // the recoder takes none of it: dropped
+                hand_over();
+            }
+        }
+    }
+
+    void make_room(std::size_t size)
+    {
+        if (length_ + size > sizeof block_) hand_over();
+    }
 
     void append(std::string_view bytes)
     {
@@ -184,6 +222,8 @@ private:
     int failure_ = 0;
     bool told_ = false;
     OutputConverter converter_;
+    Recoder recoder_;
+    bool recoding_ = false;  // to another codeset than UTF-8
     char block_[16384];
     std::size_t length_ = 0;
     char row_[256];
@@ -207,63 +247,64 @@ public:
     StandardInput() : mode_(stream_mode()), line_input_(terminal_is_interactive())
     {
         if (mode_ == Mode::converted) converter_.open_or_utf8(terminal_settings_from_environment());
-        cursor.next = cursor.end = bytes_;
     }
 
-    int next(bool take)
+    // Function 3Fh in text mode.  A CR at the end of a read waits for the
+    // next byte, to be dropped if that is an LF.
+    std::size_t read(char* into, std::size_t room)
     {
-        if (!have(1)) return end_of_file;
-        unsigned char c = *cursor.next;
-        if (c == '\r' && have(2) && cursor.next[1] == '\n') c = *++cursor.next;
-        if (take) ++cursor.next;
-        return c;
+        for (;;) {
+            std::size_t n = 0;
+            if (held_cr_) {
+                into[n++] = '\r';
+                held_cr_ = false;
+            }
+            if (!ended_) n += fill(into + n, room - n);
+            n = without_cr_before_lf(into, n);
+            if (!ended_ && n > 0 && into[n - 1] == '\r') {
+                held_cr_ = true;
+                --n;
+            }
+            if (n > 0 || ended_) return n;
+        }
     }
 
 private:
-    // At least n bytes unread, reading more as needed; false at end of input.
-    bool have(std::ptrdiff_t n)
+    static std::size_t without_cr_before_lf(char* bytes, std::size_t n)
     {
-        while (cursor.end - cursor.next < n) {
-            if (ended_) return false;
-            // Fewer than n, which is 1 or 2: at most one byte to keep.
-            const bool one_left = cursor.end - cursor.next == 1;
-            if (one_left) bytes_[0] = *cursor.next;
-            cursor.next = bytes_;
-            cursor.end = bytes_ + (one_left ? 1 : 0);
-            fill();
-        }
-        return true;
+        char* cr = static_cast<char*>(std::memchr(bytes, '\r', n));
+        if (!cr) return n;
+        const char* end = bytes + n;
+        char* out = cr;
+        for (const char* in = cr; in < end; ++in)
+            if (!(*in == '\r' && in + 1 < end && in[1] == '\n')) *out++ = *in;
+        return static_cast<std::size_t>(out - bytes);
     }
 
     // One read of the system's input, whatever it has: the program waits for
-    // no more than it needs.  What the program wrote is out first.
-    void fill()
+    // no more than it needs.  What the program wrote is out first.  Gives
+    // the bytes made, which may be none before the end (a sequence cut).
+    std::size_t fill(char* into, std::size_t room)
     {
         standard_output().flush();
-        char* free = reinterpret_cast<char*>(const_cast<unsigned char*>(cursor.end));
-        std::size_t room = sizeof bytes_ - static_cast<std::size_t>(cursor.end - bytes_);
-        std::size_t made = 0;
         if (line_input_) {
-            made = read_edited_line(free, room);
-            if (made == 0) ended_ = true;
-        } else if (mode_ == Mode::raw) {
-            long n = read_some(free, room);
-            if (n <= 0)
-                ended_ = true;
-            else
-                made = static_cast<std::size_t>(n);
-        } else {
-            // The converter gives at most four bytes of CP932 for each byte it takes.
-            char raw[sizeof bytes_ / 4];
-            long n = read_some(raw, std::min(sizeof raw, room / 4));
-            if (n <= 0) {
-                made = converter_.finish(free, room);
-                ended_ = true;
-            } else {
-                made = converter_.convert({raw, static_cast<std::size_t>(n)}, free, room);
-            }
+            const std::size_t made = read_edited_line(into, room);
+            ended_ = made == 0;
+            return made;
         }
-        cursor.end += made;
+        if (mode_ == Mode::raw) {
+            const long n = read_some(into, room);
+            ended_ = n <= 0;
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        // The converter gives at most four bytes of CP932 for each byte it takes.
+        char raw[2048];
+        const long n = read_some(raw, std::min(sizeof raw, room / 4));
+        if (n <= 0) {
+            ended_ = true;
+            return converter_.finish(into, room);
+        }
+        return converter_.convert({raw, static_cast<std::size_t>(n)}, into, room);
     }
 
     // The console's line input: keys are read and edited until Enter, and
@@ -348,12 +389,11 @@ private:
         }
     }
 
-    InputCursor& cursor = input_cursor;  // what is unread: bytes_ from next to end
     Mode mode_;
     bool line_input_;  // the keys are read and edited here
     InputConverter converter_;
-    unsigned char bytes_[8192];
     bool ended_ = false;
+    bool held_cr_ = false;
 
     // The line input's: keys read and not yet taken, as CP932; the row's
     // text before the line, for drawing it again.
@@ -393,8 +433,6 @@ void terminate_process(int status)
     system_exit(status);
 }
 
-InputCursor input_cursor;
-
-int next_input(bool take) { return standard_input().next(take); }
+std::size_t read_input(char* into, std::size_t room) { return standard_input().read(into, room); }
 
 }  // namespace dos

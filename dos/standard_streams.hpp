@@ -16,16 +16,15 @@
 // has gone (a broken pipe) ends the program as SIGPIPE does.
 //
 // Input: one stream of CP932 bytes, in which a CR directly before an LF is
-// dropped.  All reads share its read position.
+// dropped, read a block at a time.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "dos/mode.hpp"
 
 namespace dos {
-
-inline constexpr int end_of_file = -1;
 
 // The exit status of a program whose output could not all be written: one
 // that neither way out of a conversation (1) nor the end of input (0) gives.
@@ -46,28 +45,10 @@ void flush_output();
 // with write_failed instead when some of it could not be.
 [[noreturn]] void terminate_process(int status);
 
-// What the input stream holds unread; the rest of its state is inside.
-struct InputCursor {
-    const unsigned char* next = nullptr;
-    const unsigned char* end = nullptr;
-};
-extern InputCursor input_cursor;
-// The next byte, read from the system as needed, a CR before an LF dropped.
-int next_input(bool take);
-
-// The next input byte (0 to 255) without taking it, or end_of_file.  Most
-// bytes are already there, and are not a CR: they are taken at once.
-inline int peek_input()
-{
-    const InputCursor& c = input_cursor;
-    return c.next != c.end && *c.next != '\r' ? *c.next : next_input(false);
-}
-
-// The next input byte, taken, or end_of_file.
-inline int read_input()
-{
-    InputCursor& c = input_cursor;
-    return c.next != c.end && *c.next != '\r' ? *c.next++ : next_input(true);
-}
+// Function 3Fh on the standard input: up to `room` bytes of the stream at
+// `into` (room for two at least), waiting for at least one; 0 at the end of
+// input.  A CR directly before an LF is dropped, also where a read ends
+// between the two.  What the program wrote is out before it waits.
+std::size_t read_input(char* into, std::size_t room);
 
 }  // namespace dos

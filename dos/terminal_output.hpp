@@ -6,15 +6,17 @@
 // ESC "[H", the cursor's visibility is ESC "[?25l" / "[?25h", and the
 // function-key line and the line modes, which a VT lacks, are dropped).
 // Every other sequence and control byte passes unchanged; with no_colour the
-// colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text is
-// converted to UTF-8 through the CP932 table the build carries (cp932.hpp),
-// one character the first time it is seen and from a cache after that; for
-// a terminal of another codeset the UTF-8 is recoded with the C library's
-// iconv, which keeps its state across writes.  Bytes that are not CP932
-// become U+FFFD, or "?" where the codeset lacks it.  A character or a sequence cut
-// between two writes converts whole.  Text is converted a block at a time:
-// `flush` hands on all but a half-written character or sequence, `finish`
-// everything, as it stands.
+// colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text
+// becomes UTF-8 through the CP932 table the build carries (cp932.hpp), one
+// character the first time it is seen and from a cache after that.  Bytes
+// that are not CP932 become U+FFFD.  A character or a sequence cut between
+// two calls converts whole, with the second.
+//
+// For a terminal of another codeset, a Recoder then recodes the UTF-8 with
+// the C library's iconv, which keeps its state across calls: a stateful
+// codeset (ISO-2022-JP) shifts only where the text changes its set, and one
+// with a byte-order mark (UTF-16, UTF-32) gets one mark.  A character the
+// codeset lacks becomes its "?".
 #pragma once
 
 #include <iconv.h>
@@ -27,12 +29,6 @@
 
 namespace dos {
 
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void put(std::string_view bytes) = 0;
-};
-
 class OutputConverter {
 public:
     OutputConverter() = default;
@@ -40,29 +36,28 @@ public:
     OutputConverter& operator=(const OutputConverter&) = delete;
     ~OutputConverter();
 
-    // False when the C library cannot convert to the codeset.
+    // The room `out` needs for converting `size` bytes: a byte can become
+    // three, and a sequence held from the call before comes too.
+    static constexpr std::size_t room_for(std::size_t size) { return 4 * size + 64; }
+
+    // False when there is no memory for the cache.
     bool open(const TerminalSettings& settings);
-    void convert(std::string_view cp932, ByteSink& sink);
-    void flush(ByteSink& sink);
-    void finish(ByteSink& sink);
-    // finish, and a stateful codeset back in its first state: at the end.
-    void end(ByteSink& sink);
+    // The UTF-8 of `cp932` at `out`, which has room_for(cp932.size()): how
+    // many bytes.  A lead byte or a sequence cut at the end waits.
+    std::size_t convert(std::string_view cp932, char* out);
+    // What waits, as it stands, at `out` with room_for(0): the end.
+    std::size_t finish(char* out);
 
 private:
-    bool whole_sequence(std::string_view text, std::size_t& at);
+    void convert_bytes(const unsigned char* p, std::size_t n);
+    bool whole_sequence(const unsigned char* p, std::size_t n, std::size_t& at);
     void control(unsigned char c);
     void sequence_done();
-    void ascii(const char* bytes, std::size_t size);
-    void put_bytes(const char* bytes, std::size_t size);
+    void put(const char* bytes, std::size_t size);
     void character(unsigned code);
     void learn(unsigned code);
-    void replacement() { put_bytes(replacement_, replacement_size_); }
-    void make_room(std::size_t size);
-    void hand_on(ByteSink& sink);
+    void replacement() { put(replacement_, replacement_size_); }
 
-    iconv_t recode_ = reinterpret_cast<iconv_t>(-1);  // UTF-8 to a terminal of another codeset
-    char carry_[8];                                   // a UTF-8 character cut at the end of a block
-    std::size_t carry_size_ = 0;
     bool no_colour_ = false;
     char replacement_[8] = "?";
     std::size_t replacement_size_ = 1;
@@ -74,11 +69,7 @@ private:
     // A lead byte whose trail is still to come, or 0.
     unsigned char lead_ = 0;
 
-    // Converted text on its way to the sink: handed on by flush and finish,
-    // and whenever it fills.
-    char out_[8192];
-    std::size_t out_size_ = 0;
-    ByteSink* sink_ = nullptr;  // the sink of the call under way
+    char* out_ = nullptr;  // where the call under way writes
 
     // Each CP932 character's UTF-8, by its code (the byte, or lead << 8 |
     // trail): `size` 0 for not yet looked up, `not_cp932` for none.
@@ -88,6 +79,26 @@ private:
     };
     static constexpr std::uint8_t not_cp932 = 0xFF;
     Glyph* glyphs_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
+};
+
+// UTF-8, whole characters only, recoded for a terminal of another codeset.
+class Recoder {
+public:
+    Recoder() = default;
+    Recoder(const Recoder&) = delete;
+    Recoder& operator=(const Recoder&) = delete;
+    ~Recoder();
+
+    // False when the C library cannot convert to the codeset.
+    bool open(const char* codeset);
+    // As much of `utf8` as fits in `room` bytes at `out`: how many bytes
+    // were made; `utf8` is left with what did not fit.
+    std::size_t recode(std::string_view& utf8, char* out, std::size_t room);
+    // The stateful codeset back in its first state, at `out` (16 bytes): the end.
+    std::size_t end(char* out);
+
+private:
+    iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
 };
 
 }  // namespace dos

@@ -35,90 +35,95 @@ constexpr bool is_white(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 // The first byte of a double-byte CP932 character.
 constexpr bool is_lead_byte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// A fixed buffer that keeps the longest prefix of whole characters that fits;
-// bytes beyond it are dropped, never stored.
-class BoundedText {
+// A name or a line as the conversation keeps it: the longest prefix of whole
+// characters that fits (a lead byte whose trail would not fit goes too),
+// seen up to its first zero byte, as a C string would be.
+template <std::size_t Size>
+class Text {
 public:
-    BoundedText(char* data, std::size_t capacity) : data_(data), capacity_(capacity) {}
-
-    void add(int c)
+    void put(char c)
     {
-        if (full_) return;
-        if (size_ == capacity_) {
-            full_ = true;
-            if (pair_open_) --size_;  // a lead byte whose trail does not fit goes too
+        if (size_ == Size) {
+            overflowed_ = true;
             return;
         }
-        data_[size_++] = static_cast<char>(c);
-        pair_open_ = !pair_open_ && is_lead_byte(c);
+        if (c == '\0' && zero_ == Size) zero_ = size_;
+        text_[size_++] = c;
     }
 
-    void finish() { data_[size_] = '\0'; }
-
-private:
-    char* data_;
-    std::size_t capacity_;
-    std::size_t size_ = 0;
-    bool pair_open_ = false;  // the last byte stored began a double-byte character
-    bool full_ = false;
-};
-
-// A reply put together before it is written, so that it goes out as one
-// text; one longer than the buffer goes out in pieces, in order.
-class ReplyText {
-public:
-    explicit ReplyText(Host& host) : host_(host) {}
-
-    void add(std::string_view piece)
+    std::string_view finish()
     {
-        if (size_ + piece.size() > sizeof buffer_) {
-            write();
-            if (piece.size() > sizeof buffer_) return host_.write_text(piece);
+        if (overflowed_) {
+            // Which bytes began a character is known only from the start.
+            bool pair_open = false;
+            for (std::size_t i = 0; i < size_; ++i)
+                pair_open = !pair_open && is_lead_byte(static_cast<unsigned char>(text_[i]));
+            if (pair_open) --size_;
         }
-        std::memcpy(buffer_ + size_, piece.data(), piece.size());
-        size_ += piece.size();
-    }
-
-    void write()
-    {
-        if (size_ > 0) host_.write_text({buffer_, size_});
-        size_ = 0;
+        return {text_, std::min(size_, zero_)};
     }
 
 private:
-    Host& host_;
-    char buffer_[2048];  // a body, five arguments of a whole line each, and the rest
+    char text_[Size];
     std::size_t size_ = 0;
+    std::size_t zero_ = Size;  // where the first zero byte is kept
+    bool overflowed_ = false;
 };
 
-// The name: white space is skipped, line ends included; then one word is
-// taken, and the white-space byte that ends it stays unread.
-bool read_name(Host& host, char (&name)[name_size])
-{
-    int c;
-    while ((c = host.peek_byte()) != end_of_input && is_white(c)) host.read_byte();
-    if (c == end_of_input) return false;
-    BoundedText text(name, name_size - 1);
-    while ((c = host.peek_byte()) != end_of_input && !is_white(c)) text.add(host.read_byte());
-    text.finish();
-    return true;
-}
+// The one input stream and its one read position, over a block the host
+// fills when all of it has been read.  What the engine wrote goes out first.
+class Input {
+public:
+    Input(Output& out) : out_(out) {}
 
-// A line: every byte up to the next LF, which is taken and not stored.  The
-// rest of an overlong line is read and dropped.  A last line without an LF is
-// still a line; no byte at all is no line.
-bool read_line(Host& host, char (&line)[line_size])
-{
-    int c = host.read_byte();
-    if (c == end_of_input) return false;
-    BoundedText text(line, line_size - 1);
-    for (; c != end_of_input && c != '\n'; c = host.read_byte()) text.add(c);
-    text.finish();
-    return true;
-}
+    // The next byte without taking it, or end_of_input.
+    int peek() { return next_ < end_ || fill() ? static_cast<unsigned char>(*next_) : end_of_input; }
 
-// A buffer as the C string it holds: up to its first zero byte.
-std::string_view text_of(const char* buffer) { return {buffer, std::strlen(buffer)}; }
+    // The next byte, taken, or end_of_input.
+    int take() { return next_ < end_ || fill() ? static_cast<unsigned char>(*next_++) : end_of_input; }
+
+    // The name: white space is skipped, line ends included; then one word is
+    // taken, and the white-space byte that ends it stays unread.
+    bool name(Text<name_size - 1>& name)
+    {
+        int c;
+        while ((c = peek()) != end_of_input && is_white(c)) ++next_;
+        if (c == end_of_input) return false;
+        while ((c = peek()) != end_of_input && !is_white(c)) name.put(*next_++);
+        return true;
+    }
+
+    // A line: every byte up to the next LF, which is taken and not kept.
+    // The rest of an overlong line is read and dropped.  A last line without
+    // an LF is still a line; no byte at all is no line.
+    bool line(Text<line_size - 1>& line)
+    {
+        if (next_ == end_ && !fill()) return false;
+        do {
+            while (next_ < end_) {
+                const char c = *next_++;
+                if (c == '\n') return true;
+                line.put(c);
+            }
+        } while (fill());
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        out_.write();
+        const std::size_t n = out_.host().read_input(block_, sizeof block_);
+        next_ = block_;
+        end_ = block_ + n;
+        return n > 0;
+    }
+
+    Output& out_;
+    char block_[8192];
+    const char* next_ = block_;
+    const char* end_ = block_;
+};
 
 bool any_matches(std::span<const Keyword> keywords, std::string_view text)
 {
@@ -127,9 +132,9 @@ bool any_matches(std::span<const Keyword> keywords, std::string_view text)
     return false;
 }
 
-void render_all(Host& host, std::span<const Reply> replies, std::string_view line, std::string_view name)
+void render_all(Output& out, std::span<const Reply> replies, std::string_view line, std::string_view name)
 {
-    for (const Reply& r : replies) render_reply(host, r, line, name);
+    for (const Reply& r : replies) render_reply(out, r, line, name);
 }
 
 }  // namespace
@@ -145,19 +150,21 @@ bool keyword_matches(const Keyword& keyword, std::string_view text)
 }
 
 // Through the index, only the keywords that begin with the line's first two
-// bytes are compared, in the order the rules are tried.  Without one, a
+// bytes are compared, in the order the rules are tried: those of its bucket.  Without one, a
 // keyword whose first two bytes differ from the line's is passed over
 // without comparing its text; one-byte keywords compare the first byte.
 const Rule* find_rule(const PersonaScript& script, std::string_view line)
 {
     const std::uint16_t head = Keyword::head_of(line);
-    if (!script.keyword_index.empty()) {
+    const KeywordIndex& index = script.keyword_index;
+    if (!index.empty()) {
         if (line.size() < 2) return nullptr;  // every indexed keyword has two bytes or more
-        auto entry = std::lower_bound(script.keyword_index.begin(), script.keyword_index.end(), head,
-                                      [](const KeywordEntry& e, std::uint16_t h) { return e.head < h; });
-        for (; entry != script.keyword_index.end() && entry->head == head; ++entry) {
-            const Rule& rule = script.rules[entry->rule];
-            if (keyword_matches(rule.keywords[entry->keyword], line)) return &rule;
+        const std::size_t bucket = bucket_of(head);
+        for (std::size_t i = index.starts[bucket]; i < index.starts[bucket + 1]; ++i) {
+            const KeywordEntry& e = index[i];
+            if (e.head != head) continue;
+            const Rule& rule = script.rules[e.rule];
+            if (keyword_matches(rule.keywords[e.keyword], line)) return &rule;
         }
         return nullptr;
     }
@@ -185,31 +192,48 @@ const Reply& choose_reply(const Rule& rule, int draw)
     return rule.replies[last];
 }
 
-void render_reply(Host& host, const Reply& reply, std::string_view line, std::string_view name)
+// A piece that does not fit: what is there goes first, then the piece,
+// alone if it is larger than the buffer.
+void Output::add_alone(std::string_view piece)
 {
-    for (int i = 0; i < reply.flood_count; ++i) host.write_text(reply.flood_text);
-    if (reply.flood_count > 0) host.clear_screen();
+    write();
+    if (piece.size() > sizeof buffer_) return host_.write_text(piece);
+    std::memcpy(buffer_, piece.data(), piece.size());
+    size_ = piece.size();
+}
 
-    // The reply goes out as one text: colour, body with its arguments, reset, ending.
-    ReplyText text(host);
-    text.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
+void Output::write()
+{
+    if (size_ > 0) host_.write_text({buffer_, size_});
+    size_ = 0;
+}
+
+void render_reply(Output& out, const Reply& reply, std::string_view line, std::string_view name)
+{
+    if (reply.flood_count > 0) {
+        for (int i = 0; i < reply.flood_count; ++i) out.add(reply.flood_text);
+        out.write();
+        out.host().clear_screen();
+    }
+    // Colour, body with its arguments, reset, ending.
+    out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
     std::string_view body = reply.body;
     std::size_t arg = 0;
     for (std::size_t at; (at = body.find("%s")) != std::string_view::npos; body.remove_prefix(at + 2)) {
-        text.add(body.substr(0, at));
-        if (arg < reply.arg_count) text.add(reply.args[arg] == ReplyArg::Line ? line : name);
+        out.add(body.substr(0, at));
+        if (arg < reply.arg_count) out.add(reply.args[arg] == ReplyArg::Line ? line : name);
         ++arg;
     }
-    text.add(body);
-    text.add(reset_sequence);
-    text.add(reply.ending);
-    text.write();
+    out.add(body);
+    out.add(reset_sequence);
+    out.add(reply.ending);
 }
 
 int run_conversation(const PersonaScript& script, Host& host)
 {
-    char name[name_size] = {};
-    char line[line_size] = {};
+    Output out(host);
+    Input input(out);
+    Text<name_size - 1> name;
     Generator generator;
 
     int hour, minute, second;
@@ -217,48 +241,55 @@ int run_conversation(const PersonaScript& script, Host& host)
     seed_random(generator, static_cast<std::uint16_t>(static_cast<std::int16_t>(minute) *
                                                        static_cast<std::int16_t>(second)));
 
-    render_all(host, script.greetings, {}, {});
-    host.write_text(script.prompt);
+    render_all(out, script.greetings, {}, {});
+    out.add(script.prompt);
 
+    // Every way out: what is written goes out first.
+    auto end = [&](int status) {
+        out.write();
+        return status;
+    };
     // End of input at any read: one line end, so that the shell's prompt
     // starts on a line of its own, and status 0.
     auto input_ended = [&] {
-        host.write_text("\n");
-        return status_end_of_input;
+        out.add("\n");
+        return end(status_end_of_input);
     };
 
-    if (!read_name(host, name)) return input_ended();
-    const std::string_view the_name = text_of(name);
-    render_reply(host,
+    if (!input.name(name)) return input_ended();
+    const std::string_view the_name = name.finish();
+    render_reply(out,
                  keyword_matches(script.special_name, the_name) ? script.special_name_reply
                                                                 : script.default_name_reply,
                  {}, the_name);
 
     for (;;) {
         const std::int16_t draw = next_draw(generator, script.draw_scale);
-        if (!read_line(host, line)) return input_ended();
-        const std::string_view the_line = text_of(line);
+        Text<line_size - 1> line;
+        if (!input.line(line)) return input_ended();
+        const std::string_view the_line = line.finish();
 
         if (const Rule* rule = find_rule(script, the_line)) {
-            render_reply(host, choose_reply(*rule, draw), the_line, the_name);
+            render_reply(out, choose_reply(*rule, draw), the_line, the_name);
         } else if (any_matches(script.exit_words, the_line)) {
-            render_reply(host, script.exit_message, the_line, the_name);
+            render_reply(out, script.exit_message, the_line, the_name);
+            out.write();
             host.ring_bell();
-            return status_ended;
+            return end(status_ended);
         } else if (any_matches(script.quit_keys, the_line)) {
-            render_reply(host, script.quit_question, the_line, the_name);
-            host.write_text(script.answer_prompt);
+            render_reply(out, script.quit_question, the_line, the_name);
+            out.add(script.answer_prompt);
             // The quit answer is one byte; the rest of its line is the next turn.
-            const int answer = host.read_byte();
+            const int answer = input.take();
             if (answer == end_of_input) return input_ended();
             if (answer == 'Y' || answer == 'y') {
-                render_all(host, script.farewells, the_line, the_name);
-                return status_ended;
+                render_all(out, script.farewells, the_line, the_name);
+                return end(status_ended);
             }
         } else {
-            render_reply(host, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
+            render_reply(out, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
         }
-        host.write_text(script.prompt);
+        out.add(script.prompt);
     }
 }
 

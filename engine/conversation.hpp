@@ -1,13 +1,15 @@
 // The conversation engine: runs one whole conversation of a persona script,
 // from the greetings to the way out.  Start reading at run_conversation.
 //
-// The engine sees the world only through `Host`: one text-mode input stream
-// of CP932 bytes, the output stream, the clock, the bell and the screen
-// clear.  The programs bind it to the console; tests bind it to memory.
+// The engine sees the world only through `Host`: a text-mode input stream
+// of CP932 bytes, which it reads a block at a time, the output stream, the
+// clock, the bell and the screen clear.  The programs bind it to the
+// console; tests bind it to memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "engine/random.hpp"
@@ -20,15 +22,42 @@ inline constexpr int end_of_input = -1;
 class Host {
 public:
     virtual ~Host() = default;
-    // The next input byte (0 to 255) without taking it, or end_of_input.
-    virtual int peek_byte() = 0;
-    // The next input byte, taken, or end_of_input.
-    virtual int read_byte() = 0;
-    // Standard output; failures are the host's business, never the engine's.
+    // Up to `room` more bytes of input at `into`, waiting for at least one:
+    // how many came, or 0 at the end of input.  Asked only once everything
+    // before has been read.
+    virtual std::size_t read_input(char* into, std::size_t room) = 0;
+    // Standard output, in order; failures are the host's business, never the engine's.
     virtual void write_text(std::string_view text) = 0;
     virtual void get_time(int& hour, int& minute, int& second) = 0;
     virtual void ring_bell() = 0;
     virtual void clear_screen() = 0;
+};
+
+// What the engine writes, put together before the host gets it: a turn's
+// reply and the prompt after it go out as one text.  A piece longer than
+// the buffer goes out on its own, in order.
+class Output {
+public:
+    explicit Output(Host& host) : host_(host) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void add(std::string_view piece)
+    {
+        if (size_ + piece.size() > sizeof buffer_) return add_alone(piece);
+        std::memcpy(buffer_ + size_, piece.data(), piece.size());
+        size_ += piece.size();
+    }
+    // Everything added, to the host now.
+    void write();
+    Host& host() { return host_; }
+
+private:
+    void add_alone(std::string_view piece);
+
+    Host& host_;
+    char buffer_[2048];  // a body, five arguments of a whole line each, the prompt and the rest
+    std::size_t size_ = 0;
 };
 
 // Exit statuses: both ways out of a conversation give 1; end of input gives 0.
@@ -44,7 +73,8 @@ bool keyword_matches(const Keyword& keyword, std::string_view text);
 const Rule* find_rule(const PersonaScript& script, std::string_view line);
 int band_for(Pick pick, int draw);
 const Reply& choose_reply(const Rule& rule, int draw);
-void render_reply(Host& host, const Reply& reply, std::string_view line, std::string_view name);
+// Adds a reply to `out`; a flood before it goes to the host first, then the clear.
+void render_reply(Output& out, const Reply& reply, std::string_view line, std::string_view name);
 
 // Runs the conversation and gives the exit status for the process.
 int run_conversation(const PersonaScript& script, Host& host);

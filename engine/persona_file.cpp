@@ -125,6 +125,7 @@ struct PersonaFile::Storage {
     std::vector<Reply> greetings, farewells, idle_remarks;
     std::vector<Rule> rules;
     std::vector<KeywordEntry> index;
+    std::vector<std::uint32_t> index_starts;
     std::vector<Keyword> exit_words, quit_keys;
 
     std::vector<ReplyPlaces> greeting_at, farewell_at, idle_at;
@@ -676,8 +677,9 @@ private:
         });
         if (indexable && !s_.rules.empty() && s_.rules.size() <= max_indexed_rules) {
             s_.index.resize(indexed_keyword_count(s_.rules));
-            fill_keyword_index(s_.rules, s_.index);
-            script_.keyword_index = s_.index;
+            s_.index_starts.resize(index_buckets + 1);
+            fill_keyword_index(s_.rules, s_.index, s_.index_starts);
+            script_.keyword_index = {s_.index, s_.index_starts};
         }
         check_script(script_, [&](const Finding& f) { tell(f); });
     }

@@ -73,12 +73,28 @@ struct Rule {
     std::array<Reply, max_replies> replies;      // Reply 1 first
 };
 
-// The rules' keywords sorted by their first two bytes, for finding the rule
-// a line begins with without trying them all (see keyword_index below).
+// The rules' keywords by their first two bytes, for finding the rule a line
+// begins with without trying them all (see keyword_index below): the
+// entries are sorted by the bucket their first two bytes fall in, then by
+// those bytes, then in the order the rules are tried; bucket b holds the
+// entries from starts[b] up to starts[b + 1].
 struct KeywordEntry {
     std::uint16_t head;    // the keyword's first two bytes
     std::uint16_t rule;    // its rule's position in `rules`
     std::uint8_t keyword;  // its position in the rule's keywords
+};
+
+inline constexpr std::size_t index_buckets = 256;
+
+constexpr std::size_t bucket_of(std::uint16_t head) { return (head * 40503u >> 8) & (index_buckets - 1); }
+
+struct KeywordIndex {
+    std::span<const KeywordEntry> entries;
+    std::span<const std::uint32_t> starts;  // index_buckets + 1 of them, or none
+
+    constexpr bool empty() const { return entries.empty(); }
+    constexpr std::size_t size() const { return entries.size(); }
+    constexpr const KeywordEntry& operator[](std::size_t i) const { return entries[i]; }
 };
 
 struct PersonaScript {
@@ -89,7 +105,7 @@ struct PersonaScript {
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
-    std::span<const KeywordEntry> keyword_index;  // keyword_index<rules>, or empty to try every rule
+    KeywordIndex keyword_index;            // keyword_index<rules>, or empty to try every rule
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
@@ -173,26 +189,42 @@ constexpr std::size_t indexed_keyword_count(std::span<const Rule> rules)
 }
 
 // Writes the index of `rules` to `entries`, which has room for
-// indexed_keyword_count(rules) of them.
-constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<KeywordEntry> entries)
+// indexed_keyword_count(rules) of them, and `starts`, index_buckets + 1.
+constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<KeywordEntry> entries,
+                                  std::span<std::uint32_t> starts)
 {
     std::size_t n = 0;
     for (std::size_t r = 0; r < rules.size(); ++r)
         for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
             entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
-    // By head, and among equal heads in the order the rules are tried.
     std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
               [](const KeywordEntry& a, const KeywordEntry& b) {
+                  if (bucket_of(a.head) != bucket_of(b.head)) return bucket_of(a.head) < bucket_of(b.head);
                   return a.head != b.head ? a.head < b.head : a.rule != b.rule ? a.rule < b.rule : a.keyword < b.keyword;
               });
+    std::size_t e = 0;
+    for (std::size_t b = 0; b <= index_buckets; ++b) {
+        starts[b] = static_cast<std::uint32_t>(e);
+        while (e < n && bucket_of(entries[e].head) == b) ++e;
+    }
 }
 
 template <const auto& rules>
-inline constexpr auto keyword_index = [] {
-    std::array<KeywordEntry, indexed_keyword_count(rules)> entries{};
-    fill_keyword_index(rules, entries);
-    return entries;
-}();
+struct IndexOf {
+    static constexpr std::size_t count = indexed_keyword_count(rules);
+    struct Tables {
+        std::array<KeywordEntry, count> entries{};
+        std::array<std::uint32_t, index_buckets + 1> starts{};
+    };
+    static constexpr Tables tables = [] {
+        Tables t;
+        fill_keyword_index(rules, t.entries, t.starts);
+        return t;
+    }();
+};
+
+template <const auto& rules>
+inline constexpr KeywordIndex keyword_index{IndexOf<rules>::tables.entries, IndexOf<rules>::tables.starts};
 
 // ---------------------------------------------------------------------------
 // What the engine relies on.  check_script reports every way a script falls
@@ -308,22 +340,29 @@ constexpr void check_reply(const Reply& r, Place place, bool before_first_line, 
         }
 }
 
-// An index holds every keyword of the rules once, each of two bytes or more.
+// An index holds every keyword of the rules once, each of two bytes or more,
+// in its bucket.
 constexpr bool index_is_sound(const PersonaScript& s)
 {
-    if (s.keyword_index.empty()) return true;
-    if (s.rules.size() > max_indexed_rules) return false;
+    const KeywordIndex& index = s.keyword_index;
+    if (index.empty()) return true;
+    if (s.rules.size() > max_indexed_rules || index.starts.size() != index_buckets + 1) return false;
     std::size_t keywords = 0;
     for (const Rule& rule : s.rules)
         for (std::size_t i = 0; i < keyword_count(rule); ++i) {
             if (rule.keywords[i].length < 2) return false;
             ++keywords;
         }
-    if (keywords != s.keyword_index.size()) return false;
-    for (const KeywordEntry& e : s.keyword_index)
-        if (e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]) ||
-            s.rules[e.rule].keywords[e.keyword].head != e.head)
-            return false;
+    if (keywords != index.size() || index.starts[0] != 0 || index.starts[index_buckets] != index.size()) return false;
+    for (std::size_t b = 0; b < index_buckets; ++b) {
+        if (index.starts[b] > index.starts[b + 1]) return false;
+        for (std::size_t i = index.starts[b]; i < index.starts[b + 1]; ++i) {
+            const KeywordEntry& e = index[i];
+            if (bucket_of(e.head) != b || e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]) ||
+                s.rules[e.rule].keywords[e.keyword].head != e.head)
+                return false;
+        }
+    }
     return true;
 }
 

@@ -11,8 +11,7 @@ namespace {
 // The engine's seams, bound to the process's standard streams and the console.
 class ConsoleHost final : public engine::Host {
 public:
-    int peek_byte() override { return dos::peek_input(); }
-    int read_byte() override { return dos::read_input(); }
+    std::size_t read_input(char* into, std::size_t room) override { return dos::read_input(into, room); }
     void write_text(std::string_view text) override { dos::write_text(text); }
     void get_time(int& hour, int& minute, int& second) override { console::get_time(hour, minute, second); }
     void ring_bell() override { console::ring_bell(); }

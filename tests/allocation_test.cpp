@@ -97,7 +97,7 @@ TEST(Allocation, TheCountSeesAllocations)
 #ifdef COUNT_MALLOC
     before = allocations;
     dos::OutputConverter converter;
-    converter.open(dos::TerminalSettings{});  // iconv_open allocates
+    converter.open(dos::TerminalSettings{});  // its cache is allocated
     EXPECT_GT(allocations, before);
 #endif
 }

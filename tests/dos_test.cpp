@@ -61,24 +61,39 @@ TEST(TerminalSettings, TheCodesetComesFromTheNameThenTheLocaleElseUtf8)
 
 // --- Output -------------------------------------------------------------------
 
-class Collect final : public dos::ByteSink {
-public:
-    void put(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
-
-// Converts `pieces`, written one after the other, and what is left at the end.
+// Converts `pieces`, written one after the other, and what is left at the
+// end; for another codeset than UTF-8, recoded as well.
 std::string convert_out(const std::vector<std::string>& pieces, bool no_colour = false, const char* codeset = "UTF-8")
 {
     dos::TerminalSettings settings;
-    std::snprintf(settings.codeset, sizeof settings.codeset, "%s", codeset);
     settings.no_colour = no_colour;
     dos::OutputConverter converter;
     EXPECT_TRUE(converter.open(settings));
-    Collect out;
-    for (const auto& p : pieces) converter.convert(p, out);
-    converter.finish(out);
-    return out.text;
+    dos::Recoder recoder;
+    const bool recoding = std::string(codeset) != "UTF-8";
+    if (recoding) {
+        EXPECT_TRUE(recoder.open(codeset));
+    }
+    std::string out;
+    auto put = [&](std::string_view utf8) {
+        if (!recoding) return out.append(utf8), void();
+        while (!utf8.empty()) {
+            char recoded[64];
+            out.append(recoded, recoder.recode(utf8, recoded, sizeof recoded));
+        }
+    };
+    std::vector<char> buffer;
+    for (const auto& p : pieces) {
+        buffer.resize(dos::OutputConverter::room_for(p.size()));
+        put({buffer.data(), converter.convert(p, buffer.data())});
+    }
+    char rest[dos::OutputConverter::room_for(0)];
+    put({rest, converter.finish(rest)});
+    if (recoding) {
+        char reset[16];
+        out.append(reset, recoder.end(reset));
+    }
+    return out;
 }
 
 TEST(OutputConverter, EveryKindOfTextOfTheScripts)

@@ -176,7 +176,9 @@ TEST(Matching, ComparesTheStartOfTheTextOnly)
 TEST(Rendering, EchoesTheUsersPercentSignsAsTyped)
 {
     tests::FakeHost host("", 0, 0);
-    render_reply(host, test_rules[5].replies[0], "%s%d", "%s");
+    engine::Output out(host);
+    render_reply(out, test_rules[5].replies[0], "%s%d", "%s");
+    out.write();
     EXPECT_EQ(host.output, "\x1b[33m[%s%d|%s|%s%d]\x1b[m\n");
 }
 

@@ -1,5 +1,7 @@
 #include "fake_host.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -9,16 +11,14 @@
 
 namespace tests {
 
-int FakeHost::peek_byte()
+// The input as it is, a few bytes at a time, so that lines and characters
+// are cut between reads.
+std::size_t FakeHost::read_input(char* into, std::size_t room)
 {
-    return position_ < input_.size() ? static_cast<unsigned char>(input_[position_]) : engine::end_of_input;
-}
-
-int FakeHost::read_byte()
-{
-    int c = peek_byte();
-    if (c != engine::end_of_input) ++position_;
-    return c;
+    const std::size_t n = std::min({room, input_.size() - position_, std::size_t{7}});
+    std::memcpy(into, input_.data() + position_, n);
+    position_ += n;
+    return n;
 }
 
 void FakeHost::get_time(int& hour, int& minute, int& second)

@@ -15,15 +15,13 @@ class FakeHost final : public engine::Host {
 public:
     FakeHost(std::string input, int minute, int second) : input_(std::move(input)), minute_(minute), second_(second) {}
 
-    int peek_byte() override;
-    int read_byte() override;
+    std::size_t read_input(char* into, std::size_t room) override;
     void write_text(std::string_view text) override { output += text; }
     void get_time(int& hour, int& minute, int& second) override;
     void ring_bell() override { output += '\x07'; }
     void clear_screen() override { output += "\x1b[2J"; }
 
     std::string output;
-    std::size_t bytes_read() const { return position_; }
 
 private:
     std::string input_;
