@@ -19,7 +19,26 @@ constexpr Decoding decodings[] = {
 #include "cp932/decode.inc"
 };
 
+constexpr Utf8Forms make_utf8_forms()
+{
+    Utf8Forms forms{};
+    for (const Decoding& d : decodings) {
+        const unsigned code = d.code;
+        if (code < 0x80) continue;
+        if (code >= 0x100 && !(is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF))))
+            continue;
+        char bytes[4] = {};
+        const std::size_t n = put_utf8(d.code_point, bytes);
+        Utf8Form& f = forms.form[utf8_slot(code)];
+        for (std::size_t i = 0; i < 3; ++i) f.bytes[i] = bytes[i];
+        f.size = static_cast<std::uint8_t>(n);
+    }
+    return forms;
+}
+
 }  // namespace
+
+constexpr Utf8Forms utf8_forms = make_utf8_forms();
 
 unsigned code_of(char32_t code_point)
 {
@@ -35,31 +54,6 @@ char32_t code_point_of(unsigned cp932_code)
     auto at = std::lower_bound(std::begin(decodings), std::end(decodings), cp932_code,
                                [](const Decoding& d, unsigned code) { return d.code < code; });
     return at != std::end(decodings) && at->code == cp932_code ? at->code_point : 0;
-}
-
-std::size_t put_utf8(char32_t cp, char* out)
-{
-    auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
-    if (cp < 0x80) {
-        out[0] = byte(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = byte(0xC0 | cp >> 6);
-        out[1] = byte(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = byte(0xE0 | cp >> 12);
-        out[1] = byte(0x80 | (cp >> 6 & 0x3F));
-        out[2] = byte(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = byte(0xF0 | cp >> 18);
-    out[1] = byte(0x80 | (cp >> 12 & 0x3F));
-    out[2] = byte(0x80 | (cp >> 6 & 0x3F));
-    out[3] = byte(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 }  // namespace cp932

@@ -19,9 +19,58 @@ unsigned code_of(char32_t code_point);
 char32_t code_point_of(unsigned cp932_code);
 
 // A code point as UTF-8 at `out` (room for four bytes); gives the bytes made.
-std::size_t put_utf8(char32_t code_point, char* out);
+constexpr std::size_t put_utf8(char32_t cp, char* out)
+{
+    auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+    if (cp < 0x80) {
+        out[0] = byte(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = byte(0xC0 | cp >> 6);
+        out[1] = byte(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = byte(0xE0 | cp >> 12);
+        out[1] = byte(0x80 | (cp >> 6 & 0x3F));
+        out[2] = byte(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | cp >> 18);
+    out[1] = byte(0x80 | (cp >> 12 & 0x3F));
+    out[2] = byte(0x80 | (cp >> 6 & 0x3F));
+    out[3] = byte(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 constexpr bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+// The UTF-8 of every CP932 character from 0x80 up, in a table made when the
+// program compiles: for the terminal, one look a character.
+struct Utf8Form {
+    char bytes[3];
+    std::uint8_t size;  // 0: no character
+};
+
+inline constexpr std::size_t trail_count = 0xFC - 0x40 + 1;
+inline constexpr std::size_t utf8_form_count = 0x80 + 60 * trail_count;
+
+// Where a code's form is: a byte from 0x80, or a lead byte and a trail byte.
+constexpr std::size_t utf8_slot(unsigned code)
+{
+    if (code < 0x100) return code - 0x80;
+    const unsigned lead = code >> 8, trail = code & 0xFF;
+    return 0x80 + (lead < 0xA0 ? lead - 0x81 : lead - 0xE0 + 31) * trail_count + (trail - 0x40);
+}
+
+struct Utf8Forms {
+    Utf8Form form[utf8_form_count];
+};
+extern const Utf8Forms utf8_forms;
+
+// The form of a byte from 0x80 that is no lead byte, or of a lead byte and a trail byte.
+inline const Utf8Form& utf8_form_of(unsigned code) { return utf8_forms.form[utf8_slot(code)]; }
 
 }  // namespace cp932

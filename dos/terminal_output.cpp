@@ -40,15 +40,10 @@ constexpr bool is_trail_byte(unsigned char c) { return cp932::is_trail(c); }
 
 }  // namespace
 
-OutputConverter::~OutputConverter() { std::free(glyphs_); }
-
-bool OutputConverter::open(const TerminalSettings& settings)
+void OutputConverter::open(const TerminalSettings& settings)
 {
     no_colour_ = settings.no_colour;
-    glyphs_ = static_cast<Glyph*>(std::calloc(0x10000, sizeof(Glyph)));
-    if (!glyphs_) return false;
     replacement_size_ = cp932::put_utf8(0xFFFD, replacement_);
-    return true;
 }
 
 std::size_t OutputConverter::convert(std::string_view cp932, char* out)
@@ -173,23 +168,14 @@ inline void OutputConverter::put(const char* bytes, std::size_t size)
     out_ += size;
 }
 
-// One character, by its code (the byte, or lead << 8 | trail), as UTF-8;
-// the table is searched the first time only.  A lead byte and a trail that
-// make no character get one replacement.
+// One character, by its code (the byte, or lead << 8 | trail), as UTF-8.
+// A lead byte and a trail that make no character get one replacement.
 inline void OutputConverter::character(unsigned code)
 {
-    Glyph& g = glyphs_[code];
-    if (g.size == 0) learn(code);
-    if (g.size == not_cp932) return replacement();
-    std::memcpy(out_, g.bytes, 4);  // a fixed size copies fast; no glyph is longer
-    out_ += g.size;
-}
-
-void OutputConverter::learn(unsigned code)
-{
-    Glyph& g = glyphs_[code];
-    char32_t cp = cp932::code_point_of(code);
-    g.size = cp != 0 || code == 0 ? static_cast<std::uint8_t>(cp932::put_utf8(cp, g.bytes)) : not_cp932;
+    const cp932::Utf8Form& f = cp932::utf8_form_of(code);
+    if (f.size == 0) return replacement();
+    std::memcpy(out_, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
+    out_ += f.size;
 }
 
 // The end: a lead byte without its trail gets a replacement, a sequence cut

@@ -8,8 +8,7 @@
 // Every other sequence and control byte passes unchanged; with no_colour the
 // colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text
 // becomes UTF-8 through the CP932 table the build carries (cp932.hpp), one
-// character the first time it is seen and from a cache after that.  Bytes
-// that are not CP932 become U+FFFD.  A character or a sequence cut between
+// look a character.  Bytes that are not CP932 become U+FFFD.  A character or a sequence cut between
 // two calls converts whole, with the second.
 //
 // For a terminal of another codeset, a Recoder then recodes the UTF-8 with
@@ -34,14 +33,12 @@ public:
     OutputConverter() = default;
     OutputConverter(const OutputConverter&) = delete;
     OutputConverter& operator=(const OutputConverter&) = delete;
-    ~OutputConverter();
 
     // The room `out` needs for converting `size` bytes: a byte can become
     // three, and a sequence held from the call before comes too.
     static constexpr std::size_t room_for(std::size_t size) { return 4 * size + 64; }
 
-    // False when there is no memory for the cache.
-    bool open(const TerminalSettings& settings);
+    void open(const TerminalSettings& settings);
     // The UTF-8 of `cp932` at `out`, which has room_for(cp932.size()): how
     // many bytes.  A lead byte or a sequence cut at the end waits.
     std::size_t convert(std::string_view cp932, char* out);
@@ -55,7 +52,6 @@ private:
     void sequence_done();
     void put(const char* bytes, std::size_t size);
     void character(unsigned code);
-    void learn(unsigned code);
     void replacement() { put(replacement_, replacement_size_); }
 
     bool no_colour_ = false;
@@ -70,15 +66,6 @@ private:
     unsigned char lead_ = 0;
 
     char* out_ = nullptr;  // where the call under way writes
-
-    // Each CP932 character's UTF-8, by its code (the byte, or lead << 8 |
-    // trail): `size` 0 for not yet looked up, `not_cp932` for none.
-    struct Glyph {
-        std::uint8_t size;
-        char bytes[7];
-    };
-    static constexpr std::uint8_t not_cp932 = 0xFF;
-    Glyph* glyphs_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
 };
 
 // UTF-8, whole characters only, recoded for a terminal of another codeset.

@@ -162,9 +162,10 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line)
         const std::size_t bucket = bucket_of(head);
         for (std::size_t i = index.starts[bucket]; i < index.starts[bucket + 1]; ++i) {
             const KeywordEntry& e = index[i];
-            if (e.head != head) continue;
-            const Rule& rule = script.rules[e.rule];
-            if (keyword_matches(rule.keywords[e.keyword], line)) return &rule;
+            if (e.head != head || e.length > line.size()) continue;
+            std::size_t at = 2;  // the head is equal
+            while (at < e.length && e.text[at] == line[at]) ++at;
+            if (at == e.length) return &script.rules[e.rule];
         }
         return nullptr;
     }

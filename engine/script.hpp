@@ -79,9 +79,11 @@ struct Rule {
 // those bytes, then in the order the rules are tried; bucket b holds the
 // entries from starts[b] up to starts[b + 1].
 struct KeywordEntry {
-    std::uint16_t head;    // the keyword's first two bytes
-    std::uint16_t rule;    // its rule's position in `rules`
-    std::uint8_t keyword;  // its position in the rule's keywords
+    std::uint16_t head;       // the keyword's first two bytes
+    std::uint16_t rule;       // its rule's position in `rules`
+    std::uint8_t keyword;     // its position in the rule's keywords
+    std::uint8_t length;      // its length, and its bytes: compared without a look at the rule
+    const char* text;
 };
 
 inline constexpr std::size_t index_buckets = 256;
@@ -196,7 +198,8 @@ constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<Keyword
     std::size_t n = 0;
     for (std::size_t r = 0; r < rules.size(); ++r)
         for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
-            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
+            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k),
+                            rules[r].keywords[k].length, rules[r].keywords[k].text.data()};
     std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
               [](const KeywordEntry& a, const KeywordEntry& b) {
                   if (bucket_of(a.head) != bucket_of(b.head)) return bucket_of(a.head) < bucket_of(b.head);
@@ -358,9 +361,10 @@ constexpr bool index_is_sound(const PersonaScript& s)
         if (index.starts[b] > index.starts[b + 1]) return false;
         for (std::size_t i = index.starts[b]; i < index.starts[b + 1]; ++i) {
             const KeywordEntry& e = index[i];
-            if (bucket_of(e.head) != b || e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]) ||
-                s.rules[e.rule].keywords[e.keyword].head != e.head)
+            if (bucket_of(e.head) != b || e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]))
                 return false;
+            const Keyword& k = s.rules[e.rule].keywords[e.keyword];
+            if (k.head != e.head || k.length != e.length || k.text.data() != e.text) return false;
         }
     }
     return true;

@@ -29,7 +29,7 @@ std::size_t allocations = 0;
 #endif
 
 #ifdef COUNT_MALLOC
-// What the converter's iconv would allocate goes through these.
+// What iconv would allocate goes through these.
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -96,8 +96,8 @@ TEST(Allocation, TheCountSeesAllocations)
     EXPECT_GT(allocations, before);
 #ifdef COUNT_MALLOC
     before = allocations;
-    dos::OutputConverter converter;
-    converter.open(dos::TerminalSettings{});  // its cache is allocated
+    dos::Recoder recoder;
+    EXPECT_TRUE(recoder.open("EUC-JP"));  // iconv_open allocates
     EXPECT_GT(allocations, before);
 #endif
 }

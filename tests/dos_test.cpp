@@ -68,7 +68,7 @@ std::string convert_out(const std::vector<std::string>& pieces, bool no_colour =
     dos::TerminalSettings settings;
     settings.no_colour = no_colour;
     dos::OutputConverter converter;
-    EXPECT_TRUE(converter.open(settings));
+    converter.open(settings);
     dos::Recoder recoder;
     const bool recoding = std::string(codeset) != "UTF-8";
     if (recoding) {

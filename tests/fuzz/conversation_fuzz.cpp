@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input = typed;
     if (converted) {
         dos::InputConverter converter;
-        if (!converter.open(settings) || !output.open(settings)) std::abort();
+        if (!converter.open(settings)) std::abort();
+        output.open(settings);
         std::size_t n = converter.convert(typed, cp932, sizeof cp932);
         n += converter.finish(cp932 + n, sizeof cp932 - n);
         input = {cp932, n};
