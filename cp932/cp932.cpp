@@ -36,6 +36,38 @@ constexpr Utf8Forms make_utf8_forms()
     return forms;
 }
 
+// The code of every code point the table has, by blocks of 256 code points:
+// block_of gives a block's place among the codes (from 1), 0 for a block
+// with none.
+constexpr std::size_t count_code_blocks()
+{
+    bool used[256] = {};
+    for (const Mapping& m : table) used[m.code_point >> 8] = true;
+    std::size_t n = 0;
+    for (bool u : used) n += u;
+    return n;
+}
+
+struct CodeBlocks {
+    std::uint8_t block_of[256];
+    std::uint16_t codes[count_code_blocks()][256];
+};
+
+constexpr CodeBlocks make_code_blocks()
+{
+    CodeBlocks b{};
+    std::size_t next = 0;
+    for (const Mapping& m : table) {
+        std::uint8_t& block = b.block_of[m.code_point >> 8];
+        if (block == 0) block = static_cast<std::uint8_t>(++next);
+        b.codes[block - 1][m.code_point & 0xFF] = m.bytes;
+    }
+    return b;
+}
+
+constexpr CodeBlocks code_blocks = make_code_blocks();
+static_assert(count_code_blocks() < 256);
+
 }  // namespace
 
 constexpr Utf8Forms utf8_forms = make_utf8_forms();
@@ -43,9 +75,9 @@ constexpr Utf8Forms utf8_forms = make_utf8_forms();
 unsigned code_of(char32_t code_point)
 {
     if (code_point < 0x80) return code_point;
-    auto at = std::lower_bound(std::begin(table), std::end(table), code_point,
-                               [](const Mapping& m, char32_t cp) { return m.code_point < cp; });
-    return at != std::end(table) && at->code_point == code_point ? at->bytes : no_code;
+    if (code_point > 0xFFFF) return no_code;
+    const unsigned block = code_blocks.block_of[code_point >> 8];
+    return block == 0 ? no_code : code_blocks.codes[block - 1][code_point & 0xFF];
 }
 
 char32_t code_point_of(unsigned cp932_code)

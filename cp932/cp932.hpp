@@ -11,7 +11,8 @@ namespace cp932 {
 inline constexpr unsigned no_code = 0;
 
 // The CP932 code of a code point (the byte, or lead << 8 | trail), or
-// no_code.  ASCII is itself.
+// no_code.  ASCII is itself.  Two looks in tables made when the program
+// compiles: the block of 256 code points, then the code in it.
 unsigned code_of(char32_t code_point);
 
 // The code point of a CP932 code, or 0 when the code is no CP932 character.

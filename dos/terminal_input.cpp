@@ -20,7 +20,6 @@ constexpr char unknown = '?';
 InputConverter::~InputConverter()
 {
     if (decode_ != no_converter) iconv_close(decode_);
-    std::free(codes_);
 }
 
 // How many bytes one "?" stands for: in UTF-8 a lead byte and the
@@ -45,8 +44,7 @@ bool InputConverter::open(const TerminalSettings& settings)
     // Code points as four bytes, little end first.  UTF-32 refuses what lies
     // past U+10FFFF, as UTF-8 does.
     decode_ = decode_utf8_ ? no_converter : iconv_open("UTF-32LE", settings.codeset);
-    codes_ = static_cast<std::uint16_t*>(std::calloc(0x10000, sizeof *codes_));
-    return (decode_utf8_ || decode_ != no_converter) && codes_;
+    return decode_utf8_ || decode_ != no_converter;
 }
 
 void InputConverter::open_or_utf8(TerminalSettings settings)
@@ -54,7 +52,6 @@ void InputConverter::open_or_utf8(TerminalSettings settings)
     if (open(settings)) return;
     if (decode_ != no_converter) iconv_close(decode_);
     decode_ = no_converter;
-    std::free(codes_);
     std::strcpy(settings.codeset, "UTF-8");
     open(settings);
 }
@@ -121,21 +118,14 @@ std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, s
 }
 
 // One code point as CP932 at `out` (two bytes of room); gives the bytes
-// made.  The build's table is searched for each code point the first time it
-// is seen, and the cache answers after.
+// made.  The NUL character is itself.
 std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 {
-    std::uint16_t entry = cp < 0x10000 ? codes_[cp] : lacks_cp932;
-    if (entry == not_asked) {
-        unsigned code = cp932::code_of(cp);
-        entry = code == cp932::no_code && cp != 0 ? lacks_cp932 : static_cast<std::uint16_t>(code + 1);
-        codes_[cp] = entry;
-    }
-    if (entry == lacks_cp932) {
+    const unsigned code = cp932::code_of(cp);
+    if (code == cp932::no_code && cp != 0) {
         out[0] = unknown;
         return 1;
     }
-    unsigned code = entry - 1u;
     if (code <= 0xFF) {
         out[0] = static_cast<char>(code);
         return 1;

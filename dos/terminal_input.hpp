@@ -3,7 +3,8 @@
 // read waits for the next; a character CP932 lacks, or bytes that are not
 // the codeset's, become "?".  iconv decodes the codeset (UTF-8, the usual
 // one, is decoded here, as iconv does); each code point's CP932 form comes
-// from the table the build carries (cp932.hpp), kept in a cache once found.  U+FF5E and U+301C both become "～" (0x81 0x60).
+// from the table the build carries (cp932.hpp).  U+FF5E and U+301C both
+// become "～" (0x81 0x60).
 #pragma once
 
 #include <iconv.h>
@@ -45,11 +46,6 @@ private:
     bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
     bool decode_utf8_ = false;                        // UTF-8 decoded here, not by iconv
 
-    // By code point: 0 for not yet asked, lacks_cp932 for none, else the CP932
-    // code (the byte, or lead << 8 | trail) plus one.
-    static constexpr std::uint16_t not_asked = 0;
-    static constexpr std::uint16_t lacks_cp932 = 0xFFFF;
-    std::uint16_t* codes_ = nullptr;  // 0x10000 of them, zeroed pages taken as they are used
 };
 
 }  // namespace dos

@@ -54,6 +54,9 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
     return static_cast<std::size_t>(out_ - start);
 }
 
+// The text's own bytes go through a local pointer: a store through a char
+// pointer could be a store to any member, which would keep the pointer in
+// memory.  The rare sequences and controls write through out_.
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
     std::size_t i = 0;
@@ -68,59 +71,74 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
     }
     while (sequence_size_ > 0 && i < n) control(p[i++]);
 
+    char* out = out_;
+    auto put_here = [&out](const void* bytes, std::size_t size) {
+        std::memcpy(out, bytes, size);
+        out += size;
+    };
+    auto character_here = [&](unsigned code) {
+        const cp932::Utf8Form& f = cp932::utf8_form_of(code);
+        if (f.size == 0) return put_here(replacement_, replacement_size_);
+        std::memcpy(out, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
+        out += f.size;
+    };
     while (i < n) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
             if (!is_lead_byte(c)) {
-                character(c);  // half-width katakana, or no CP932
+                character_here(c);  // half-width katakana, or no CP932
                 ++i;
             } else if (i + 1 == n) {
                 lead_ = c;  // its trail comes with the next call, or never
                 ++i;
             } else if (is_trail_byte(p[i + 1])) {
-                character(static_cast<unsigned>(c) << 8 | p[i + 1]);
+                character_here(static_cast<unsigned>(c) << 8 | p[i + 1]);
                 i += 2;
             } else {
-                replacement();  // a lead byte without a trail
+                put_here(replacement_, replacement_size_);  // a lead byte without a trail
                 ++i;
             }
         } else if (!is_special(c)) {
             std::size_t run = i + 1;
             while (run < n && p[run] < 0x80 && !is_special(p[run])) ++run;
-            put(reinterpret_cast<const char*>(p + i), run - i);  // ASCII is itself in UTF-8
+            put_here(p + i, run - i);  // ASCII is itself in UTF-8
             i = run;
         } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' &&
                    (p[i + 2] == 'm' || (i + 4 < n && p[i + 2] == '3' && p[i + 4] == 'm'))) {
             // A colour or the reset, as every reply has them: as it is.
             std::size_t size = p[i + 2] == 'm' ? 3 : 5;
-            put(reinterpret_cast<const char*>(p + i), size);
+            put_here(p + i, size);
             i += size;
-        } else if (c == esc && whole_sequence(p + i, n - i, i)) {
-            // taken whole
         } else {
-            // A trail byte is never one of these, so they cannot split a character.
-            control(p[i++]);
-            while (sequence_size_ > 0 && i < n) control(p[i++]);
+            out_ = out;
+            if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
+                i += whole;
+            } else {
+                // A trail byte is never one of these, so they cannot split a character.
+                control(p[i++]);
+                while (sequence_size_ > 0 && i < n) control(p[i++]);
+            }
+            out = out_;
         }
     }
+    out_ = out;
 }
 
 // A sequence that stands whole at `p`, as the engine writes its colours:
-// taken at once, and `at` moved past it.
-bool OutputConverter::whole_sequence(const unsigned char* p, std::size_t n, std::size_t& at)
+// taken at once; gives its length, or 0 when there is none.
+std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n)
 {
-    if (n < 3 || p[1] != '[') return false;
+    if (n < 3 || p[1] != '[') return 0;
     for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
-        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+        if (p[i] < 0x20 || p[i] > 0x7E) return 0;
         if (p[i] >= 0x40) {
             std::memcpy(sequence_, p, i + 1);
             sequence_size_ = i + 1;
             sequence_done();
-            at += i + 1;
-            return true;
+            return i + 1;
         }
     }
-    return false;
+    return 0;
 }
 
 void OutputConverter::control(unsigned char c)

@@ -47,7 +47,7 @@ public:
 
 private:
     void convert_bytes(const unsigned char* p, std::size_t n);
-    bool whole_sequence(const unsigned char* p, std::size_t n, std::size_t& at);
+    std::size_t whole_sequence(const unsigned char* p, std::size_t n);
     void control(unsigned char c);
     void sequence_done();
     void put(const char* bytes, std::size_t size);
