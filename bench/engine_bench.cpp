@@ -1,5 +1,5 @@
 // One turn of the engine, measured: a line that reaches the last rule, a
-// line that matches nothing, and the flood.
+// line that matches nothing, and the flood.  Each reports its time per turn.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,6 +13,13 @@ namespace {
 
 using personas::adult::script;
 
+// The time of one turn, as a counter beside the benchmark's own figures.
+void per_turn(benchmark::State& state, int turns_an_iteration)
+{
+    state.counters["time_per_turn"] = benchmark::Counter(static_cast<double>(state.iterations()) * turns_an_iteration,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // A whole turn: draw, read, match, render, prompt; over many turns of the
 // same line, so that the start of the conversation does not count.
 void turns_of(benchmark::State& state, std::string_view line)
@@ -25,7 +32,7 @@ void turns_of(benchmark::State& state, std::string_view line)
         tests::StreamHost host(input, 0, 0);
         benchmark::DoNotOptimize(engine::run_conversation(script, host));
     }
-    state.SetItemsProcessed(state.iterations() * turns);
+    per_turn(state, turns);
 }
 
 void BM_TurnReachingTheLastRule(benchmark::State& state) { turns_of(state, "違うよ"_sj); }
@@ -48,7 +55,7 @@ void BM_TurnMatchingNothing(benchmark::State& state)
         out.add(script.prompt);
         out.write();
     }
-    state.SetItemsProcessed(state.iterations());
+    per_turn(state, 1);
 }
 BENCHMARK(BM_TurnMatchingNothing);
 
@@ -67,4 +74,16 @@ BENCHMARK(BM_TheFlood);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The project's build type goes into the context the library prints.  The
+// library's own warning "Library was built as DEBUG" is about how Debian
+// built Google Benchmark, not about this code.
+int main(int argc, char** argv)
+{
+    benchmark::AddCustomContext("chatterbots build type", CHATTERBOTS_BUILD_TYPE);
+    benchmark::AddCustomContext("note", "the library's \"built as DEBUG\" warning is about Google Benchmark itself");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
