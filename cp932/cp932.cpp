@@ -36,9 +36,7 @@ constexpr Utf8Forms make_utf8_forms()
     return forms;
 }
 
-// The code of every code point the table has, by blocks of 256 code points:
-// block_of gives a block's place among the codes (from 1), 0 for a block
-// with none.
+// How many blocks of 256 code points the table has codes in.
 constexpr std::size_t count_code_blocks()
 {
     bool used[256] = {};
@@ -47,11 +45,7 @@ constexpr std::size_t count_code_blocks()
     for (bool u : used) n += u;
     return n;
 }
-
-struct CodeBlocks {
-    std::uint8_t block_of[256];
-    std::uint16_t codes[count_code_blocks()][256];
-};
+static_assert(count_code_blocks() == code_block_count);
 
 constexpr CodeBlocks make_code_blocks()
 {
@@ -65,20 +59,11 @@ constexpr CodeBlocks make_code_blocks()
     return b;
 }
 
-constexpr CodeBlocks code_blocks = make_code_blocks();
-static_assert(count_code_blocks() < 256);
-
 }  // namespace
 
-constexpr Utf8Forms utf8_forms = make_utf8_forms();
+constexpr CodeBlocks code_blocks = make_code_blocks();
 
-unsigned code_of(char32_t code_point)
-{
-    if (code_point < 0x80) return code_point;
-    if (code_point > 0xFFFF) return no_code;
-    const unsigned block = code_blocks.block_of[code_point >> 8];
-    return block == 0 ? no_code : code_blocks.codes[block - 1][code_point & 0xFF];
-}
+constexpr Utf8Forms utf8_forms = make_utf8_forms();
 
 char32_t code_point_of(unsigned cp932_code)
 {

@@ -10,10 +10,25 @@ namespace cp932 {
 
 inline constexpr unsigned no_code = 0;
 
+// The CP932 code of every code point the table has, by blocks of 256 code
+// points: block_of gives a block's place among the codes (from 1), 0 for a
+// block with none.  Made when the program compiles.
+inline constexpr std::size_t code_block_count = 106;
+struct CodeBlocks {
+    std::uint8_t block_of[256];
+    std::uint16_t codes[code_block_count][256];
+};
+extern const CodeBlocks code_blocks;
+
 // The CP932 code of a code point (the byte, or lead << 8 | trail), or
-// no_code.  ASCII is itself.  Two looks in tables made when the program
-// compiles: the block of 256 code points, then the code in it.
-unsigned code_of(char32_t code_point);
+// no_code.  ASCII is itself.  Two looks: the block, then the code in it.
+inline unsigned code_of(char32_t code_point)
+{
+    if (code_point < 0x80) return code_point;
+    if (code_point > 0xFFFF) return no_code;
+    const unsigned block = code_blocks.block_of[code_point >> 8];
+    return block == 0 ? no_code : code_blocks.codes[block - 1][code_point & 0xFF];
+}
 
 // The code point of a CP932 code, or 0 when the code is no CP932 character.
 // ASCII is itself.

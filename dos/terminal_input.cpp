@@ -119,7 +119,7 @@ std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, s
 
 // One code point as CP932 at `out` (two bytes of room); gives the bytes
 // made.  The NUL character is itself.
-std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
+inline std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 {
     const unsigned code = cp932::code_of(cp);
     if (code == cp932::no_code && cp != 0) {

@@ -99,16 +99,16 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
                 ++i;
             }
         } else if (!is_special(c)) {
-            std::size_t run = i + 1;
-            while (run < n && p[run] < 0x80 && !is_special(p[run])) ++run;
-            put_here(p + i, run - i);  // ASCII is itself in UTF-8
-            i = run;
-        } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' &&
-                   (p[i + 2] == 'm' || (i + 4 < n && p[i + 2] == '3' && p[i + 4] == 'm'))) {
-            // A colour or the reset, as every reply has them: as it is.
-            std::size_t size = p[i + 2] == 'm' ? 3 : 5;
-            put_here(p + i, size);
-            i += size;
+            // ASCII is itself in UTF-8; a byte at a time, as runs are short.
+            do
+                *out++ = static_cast<char>(p[i++]);
+            while (i < n && p[i] < 0x80 && !is_special(p[i]));
+        } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' && p[i + 2] == 'm') {
+            put_here(p + i, 3);  // the reset, as every reply has it: as it is
+            i += 3;
+        } else if (c == esc && !no_colour_ && i + 4 < n && p[i + 1] == '[' && p[i + 2] == '3' && p[i + 4] == 'm') {
+            put_here(p + i, 5);  // a colour
+            i += 5;
         } else {
             out_ = out;
             if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
