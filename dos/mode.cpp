@@ -17,7 +17,8 @@ std::string_view codeset_of(std::string_view locale)
 {
     std::size_t dot = locale.find('.');
     if (dot == std::string_view::npos) return {};
-    std::string_view rest = locale.substr(dot + 1);
+    std::string_view rest = locale;
+    rest.remove_prefix(dot + 1);
     return rest.substr(0, rest.find('@'));
 }
 
