@@ -1,6 +1,6 @@
 #include "dos/clock.hpp"
 
-#include <ctime>
+#include "host/host.hpp"
 
 namespace dos {
 
@@ -14,11 +14,8 @@ long long clock_offset = 0;
 
 long long host_centis_since_midnight()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10'000'000;
+    const host::LocalTime t = host::local_time();
+    return ((t.hour * 60LL + t.minute) * 60 + t.second) * 100 + t.hundredths;
 }
 
 }  // namespace

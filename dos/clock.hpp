@@ -1,5 +1,5 @@
 // The clock services: function 2Ch reads the time of day, function 2Dh sets
-// it.  On a POSIX host the time of day is the host's local time; a time set
+// it.  The time of day is the host's local time; a time set
 // through 2Dh makes every later 2Ch of this process run on from it, and the
 // host's own clock is never touched.
 #pragma once

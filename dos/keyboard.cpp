@@ -3,9 +3,9 @@
 #include <cerrno>
 
 #include "dos/standard_streams.hpp"
-#include "dos/system_io.hpp"
-#include "dos/terminal_input.hpp"
-#include "dos/terminal_settings.hpp"
+#include "host/host.hpp"
+#include "terminal/input.hpp"
+#include "terminal/settings.hpp"
 
 namespace dos {
 
@@ -21,7 +21,7 @@ struct Keyboard {
     std::uint8_t queue[16];
     int head = 0;
     int size = 0;
-    InputConverter converter;
+    terminal::InputConverter converter;
     bool converter_open = false;
 
     void push(std::uint8_t b)
@@ -44,17 +44,7 @@ Keyboard& keyboard()
 }
 
 // One byte from standard input, waiting for it at most `timeout_ms`; -1 for none.
-int take_byte(int timeout_ms)
-{
-    take_keys();
-    if (timeout_ms != wait_forever && !wait_for_input(timeout_ms)) return -1;
-    char b;
-    for (;;) {
-        long n = system_read(&b, 1);
-        if (n < 0 && errno == EINTR) continue;
-        return n == 1 ? static_cast<unsigned char>(b) : -1;
-    }
-}
+int take_byte(int timeout_ms) { return host::read_key_byte(timeout_ms); }
 
 void push_field(int value)
 {
@@ -109,7 +99,7 @@ void take_character(int first)
 {
     Keyboard& k = keyboard();
     if (!k.converter_open) {
-        k.converter.open_or_utf8(terminal_settings_from_environment());
+        k.converter.open_or_utf8(terminal::terminal_settings_from_environment());
         k.converter_open = true;
     }
     char cp932[8];
@@ -130,7 +120,7 @@ int next_key(int timeout_ms)
     Keyboard& k = keyboard();
     if (k.size > 0) return k.pop();
     int b = take_byte(timeout_ms);
-    if (b < 0 || stream_mode() == Mode::raw) return b;
+    if (b < 0 || stream_mode() == terminal::Mode::raw) return b;
     if (b == 0x1B)
         take_escape();
     else if (b >= 0x80)

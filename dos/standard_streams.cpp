@@ -9,9 +9,9 @@
 #include <new>
 
 #include "dos/line_editor.hpp"
-#include "dos/system_io.hpp"
-#include "dos/terminal_input.hpp"
-#include "dos/terminal_output.hpp"
+#include "host/host.hpp"
+#include "terminal/input.hpp"
+#include "terminal/output.hpp"
 
 namespace dos {
 
@@ -26,12 +26,12 @@ StandardOutput& standard_output();
 class StandardOutput {
 public:
     StandardOutput()
-        : mode_(stream_mode()), terminal_(output_is_terminal()), track_row_(terminal_is_interactive())
+        : mode_(stream_mode()), terminal_(host::output_is_terminal()), track_row_(host::terminal_is_interactive())
     {
-        if (mode_ == Mode::converted) open_converter();
+        if (mode_ == terminal::Mode::converted) open_converter();
         // The line input takes the keys from the start: what is typed while
         // the greetings are written is not echoed by the terminal as well.
-        if (track_row_) take_keys();
+        if (track_row_) host::take_keys();
         // Whatever way the process ends, what was written goes out.
         std::atexit(at_exit);
     }
@@ -39,7 +39,7 @@ public:
     void write(std::string_view text)
     {
         if (track_row_) note_row(text);
-        if (mode_ == Mode::raw)
+        if (mode_ == terminal::Mode::raw)
             write_raw(text);
         else
             write_converted(text);
@@ -52,8 +52,8 @@ public:
     // stateful codeset back in its first state.
     void end()
     {
-        if (mode_ == Mode::converted) {
-            char rest[OutputConverter::room_for(0)];
+        if (mode_ == terminal::Mode::converted) {
+            char rest[terminal::OutputConverter::room_for(0)];
             put_utf8({rest, converter_.finish(rest)});
             if (recoding_) {
                 make_room(16);
@@ -70,8 +70,8 @@ public:
         if (!told_) {
             told_ = true;
             char line[256];
-            std::snprintf(line, sizeof line, "%s: write error: %s\n", program_name(), std::strerror(failure_));
-            write_error_line(line);
+            std::snprintf(line, sizeof line, "%s: write error: %s\n", host::program_name(), std::strerror(failure_));
+            host::write_error_line(line);
         }
         return true;
     }
@@ -84,17 +84,17 @@ private:
     // A codeset the C library cannot convert to gives way to UTF-8, and says so.
     void open_converter()
     {
-        TerminalSettings settings = terminal_settings_from_environment();
+        terminal::TerminalSettings settings = terminal::terminal_settings_from_environment();
         converter_.open(settings);
-        if (!names_utf8(settings.codeset)) {
+        if (!terminal::names_utf8(settings.codeset)) {
             recoding_ = recoder_.open(settings.codeset);
             if (!recoding_) std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
         }
         if (settings.unreachable[0]) {
             char line[256];
             std::snprintf(line, sizeof line, "%s: cannot convert to %s here; the conversation is in UTF-8\n",
-                          program_name(), settings.unreachable);
-            write_error_line(line);
+                          host::program_name(), settings.unreachable);
+            host::write_error_line(line);
         }
     }
 
@@ -135,10 +135,10 @@ private:
             const std::string_view p = text.substr(0, piece);
             text.remove_prefix(p.size());
             if (recoding_) {
-                char utf8[OutputConverter::room_for(piece)];
+                char utf8[terminal::OutputConverter::room_for(piece)];
                 put_utf8({utf8, converter_.convert(p, utf8)});
             } else {
-                make_room(OutputConverter::room_for(p.size()));
+                make_room(terminal::OutputConverter::room_for(p.size()));
                 length_ += converter_.convert(p, block_ + length_);
             }
         }
@@ -184,7 +184,7 @@ private:
     {
         std::size_t done = 0;
         while (done < length_) {
-            long n = system_write(block_ + done, length_ - done);
+            long n = host::system_write(block_ + done, length_ - done);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EPIPE) end_for_broken_pipe();
             if (n <= 0) {
@@ -204,25 +204,25 @@ private:
         output.end();
         if (output.told_ || !output.tell_failure()) return;
         std::fflush(nullptr);
-        give_back_terminal();
+        host::give_back_terminal();
         std::_Exit(write_failed);
     }
 
     [[noreturn]] static void end_for_broken_pipe()
     {
-        give_back_terminal();
+        host::give_back_terminal();
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
         std::_Exit(128 + SIGPIPE);
     }
 
-    Mode mode_;
+    terminal::Mode mode_;
     bool terminal_;
     bool track_row_;  // the line input needs the row the prompt is on
     int failure_ = 0;
     bool told_ = false;
-    OutputConverter converter_;
-    Recoder recoder_;
+    terminal::OutputConverter converter_;
+    terminal::Recoder recoder_;
     bool recoding_ = false;  // to another codeset than UTF-8
     char block_[16384];
     std::size_t length_ = 0;
@@ -244,9 +244,9 @@ StandardOutput& standard_output()
 
 class StandardInput {
 public:
-    StandardInput() : mode_(stream_mode()), line_input_(terminal_is_interactive())
+    StandardInput() : mode_(stream_mode()), line_input_(host::terminal_is_interactive())
     {
-        if (mode_ == Mode::converted) converter_.open_or_utf8(terminal_settings_from_environment());
+        if (mode_ == terminal::Mode::converted) converter_.open_or_utf8(terminal::terminal_settings_from_environment());
     }
 
     // Function 3Fh in text mode.  A CR at the end of a read waits for the
@@ -292,7 +292,7 @@ private:
             ended_ = made == 0;
             return made;
         }
-        if (mode_ == Mode::raw) {
+        if (mode_ == terminal::Mode::raw) {
             const long n = read_some(into, room);
             ended_ = n <= 0;
             return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -316,7 +316,7 @@ private:
         std::memcpy(lead_, row.data(), row.size());
         lead_size_ = row.size();
         const int lead_width = width_of({lead_, lead_size_});
-        editor_.begin(lead_width, terminal_columns());
+        editor_.begin(lead_width, host::terminal_columns());
         Echo& echo = echo_;
         echo.clear();
         for (;;) {
@@ -336,15 +336,15 @@ private:
             }
             show(echo);  // on a terminal a write is out at once
             char raw[sizeof keys_ / 4];
-            long n = system_read(raw, sizeof raw);
+            long n = host::system_read(raw, sizeof raw);
             if (n < 0 && errno == EINTR) {
-                if (resumed_since_asked()) editor_.draw_again({lead_, lead_size_}, lead_width, echo);
-                if (resized_since_asked()) editor_.resize(terminal_columns(), echo);
+                if (host::resumed_since_asked()) editor_.draw_again({lead_, lead_size_}, lead_width, echo);
+                if (host::resized_since_asked()) editor_.resize(host::terminal_columns(), echo);
                 continue;
             }
             if (n <= 0) return 0;  // the terminal has gone
             key_next_ = 0;
-            if (mode_ == Mode::raw) {
+            if (mode_ == terminal::Mode::raw) {
                 std::memcpy(keys_, raw, static_cast<std::size_t>(n));
                 key_end_ = static_cast<std::size_t>(n);
             } else {
@@ -383,15 +383,15 @@ private:
     static long read_some(char* into, std::size_t room)
     {
         for (;;) {
-            long n = system_read(into, room);
+            long n = host::system_read(into, room);
             if (n < 0 && errno == EINTR) continue;
             return n;
         }
     }
 
-    Mode mode_;
+    terminal::Mode mode_;
     bool line_input_;  // the keys are read and edited here
-    InputConverter converter_;
+    terminal::InputConverter converter_;
     bool ended_ = false;
     bool held_cr_ = false;
 
@@ -414,9 +414,9 @@ StandardInput& standard_input()
 
 }  // namespace
 
-Mode stream_mode()
+terminal::Mode stream_mode()
 {
-    static const Mode mode = mode_for(locale_from_environment());
+    static const terminal::Mode mode = terminal::mode_for(terminal::locale_from_environment());
     return mode;
 }
 
@@ -430,7 +430,7 @@ void terminate_process(int status)
 {
     standard_output().end();
     if (standard_output().tell_failure()) status = write_failed;
-    system_exit(status);
+    host::system_exit(status);
 }
 
 std::size_t read_input(char* into, std::size_t room) { return standard_input().read(into, room); }

@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "dos/mode.hpp"
+#include "terminal/mode.hpp"
 
 namespace dos {
 
@@ -31,7 +31,7 @@ namespace dos {
 inline constexpr int write_failed = 2;
 
 // The mode both streams use, from the environment at the first use.
-Mode stream_mode();
+terminal::Mode stream_mode();
 
 // A whole text, as one write.
 void write_text(std::string_view text);

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "dos/terminal_output.hpp"
+#include "terminal/output.hpp"
 #include "engine/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
@@ -77,8 +77,8 @@ std::size_t allocations_over(const engine::PersonaScript& script, int turns, boo
                                  std::string(300, 'a')};
     std::string input = "たろう\n"_s;
     for (int i = 0; i < turns; ++i) input += lines[i % 10] + "\n";
-    dos::OutputConverter converter;
-    if (converted) converter.open(dos::TerminalSettings{});
+    terminal::OutputConverter converter;
+    if (converted) converter.open(terminal::TerminalSettings{});
     tests::StreamHost host(input, 34, 56, converted ? &converter : nullptr);
     std::size_t before = allocations;
     int status = engine::run_conversation(script, host);
@@ -96,7 +96,7 @@ TEST(Allocation, TheCountSeesAllocations)
     EXPECT_GT(allocations, before);
 #ifdef COUNT_MALLOC
     before = allocations;
-    dos::Recoder recoder;
+    terminal::Recoder recoder;
     EXPECT_TRUE(recoder.open("EUC-JP"));  // iconv_open allocates
     EXPECT_GT(allocations, before);
 #endif

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "dos/terminal_input.hpp"
+#include "terminal/input.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
@@ -41,8 +41,8 @@ std::string text_mode_input(std::string s)
 // What the engine sees of bytes typed on a UTF-8 terminal.
 std::string as_cp932(const std::string& utf8)
 {
-    dos::TerminalSettings settings;
-    dos::InputConverter converter;
+    terminal::TerminalSettings settings;
+    terminal::InputConverter converter;
     converter.open(settings);
     std::string out(utf8.size() * 4 + 16, '\0');
     std::size_t n = converter.convert(utf8, out.data(), out.size());

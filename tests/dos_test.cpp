@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dos/clock.hpp"
-#include "dos/mode.hpp"
-#include "dos/terminal_input.hpp"
-#include "dos/terminal_output.hpp"
-#include "dos/terminal_settings.hpp"
+#include "terminal/mode.hpp"
+#include "terminal/input.hpp"
+#include "terminal/output.hpp"
+#include "terminal/settings.hpp"
 #include "fake_host.hpp"
 
 namespace {
@@ -21,18 +21,18 @@ TEST(Mode, ShiftJisCodesetsGiveTheRawMode)
 {
     for (const char* locale : {"ja_JP.SJIS", "ja_JP.sjis", "ja_JP.Shift_JIS", "ja_JP.shift-jis", "ja_JP.CP932",
                                "ja_JP.cp932@euro", "ja.WINDOWS-31J", "x.MS_Kanji", "ja_JP.PCK", ".SJIS"})
-        EXPECT_EQ(dos::mode_for(locale), dos::Mode::raw) << locale;
+        EXPECT_EQ(terminal::mode_for(locale), terminal::Mode::raw) << locale;
     for (const char* locale : {"C", "POSIX", "C.UTF-8", "ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP", "SJIS", "ja_JP.SJIS2",
                                "ja_JP.UTF-8@SJIS", ""})
-        EXPECT_EQ(dos::mode_for(locale), dos::Mode::converted) << locale;
+        EXPECT_EQ(terminal::mode_for(locale), terminal::Mode::converted) << locale;
 }
 
 TEST(Mode, TheCodesetIsBetweenTheDotAndTheAt)
 {
-    EXPECT_EQ(dos::codeset_of("ja_JP.UTF-8"), "UTF-8");
-    EXPECT_EQ(dos::codeset_of("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
-    EXPECT_EQ(dos::codeset_of("ja_JP"), "");
-    EXPECT_EQ(dos::codeset_of("C"), "");
+    EXPECT_EQ(terminal::codeset_of("ja_JP.UTF-8"), "UTF-8");
+    EXPECT_EQ(terminal::codeset_of("de_DE.ISO-8859-15@euro"), "ISO-8859-15");
+    EXPECT_EQ(terminal::codeset_of("ja_JP"), "");
+    EXPECT_EQ(terminal::codeset_of("C"), "");
 }
 
 const char* no_installed_codeset() { return ""; }
@@ -55,8 +55,8 @@ TEST(TerminalSettings, TheCodesetComesFromTheNameThenTheLocaleElseUtf8)
         {"en_US", latin1_codeset, "ISO-8859-1"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(dos::terminal_settings_for(c.locale, c.installed, false).codeset, c.codeset) << c.locale;
-    EXPECT_TRUE(dos::terminal_settings_for("C", ascii_codeset, true).no_colour);
+        EXPECT_STREQ(terminal::terminal_settings_for(c.locale, c.installed, false).codeset, c.codeset) << c.locale;
+    EXPECT_TRUE(terminal::terminal_settings_for("C", ascii_codeset, true).no_colour);
 }
 
 // --- Output -------------------------------------------------------------------
@@ -65,11 +65,11 @@ TEST(TerminalSettings, TheCodesetComesFromTheNameThenTheLocaleElseUtf8)
 // end; for another codeset than UTF-8, recoded as well.
 std::string convert_out(const std::vector<std::string>& pieces, bool no_colour = false, const char* codeset = "UTF-8")
 {
-    dos::TerminalSettings settings;
+    terminal::TerminalSettings settings;
     settings.no_colour = no_colour;
-    dos::OutputConverter converter;
+    terminal::OutputConverter converter;
     converter.open(settings);
-    dos::Recoder recoder;
+    terminal::Recoder recoder;
     const bool recoding = std::string(codeset) != "UTF-8";
     if (recoding) {
         EXPECT_TRUE(recoder.open(codeset));
@@ -84,10 +84,10 @@ std::string convert_out(const std::vector<std::string>& pieces, bool no_colour =
     };
     std::vector<char> buffer;
     for (const auto& p : pieces) {
-        buffer.resize(dos::OutputConverter::room_for(p.size()));
+        buffer.resize(terminal::OutputConverter::room_for(p.size()));
         put({buffer.data(), converter.convert(p, buffer.data())});
     }
-    char rest[dos::OutputConverter::room_for(0)];
+    char rest[terminal::OutputConverter::room_for(0)];
     put({rest, converter.finish(rest)});
     if (recoding) {
         char reset[16];
@@ -156,9 +156,9 @@ TEST(OutputConverter, NoColourDropsTheColoursOnly)
 
 std::string convert_in(const std::vector<std::string>& reads, const char* codeset = "UTF-8")
 {
-    dos::TerminalSettings settings;
+    terminal::TerminalSettings settings;
     std::snprintf(settings.codeset, sizeof settings.codeset, "%s", codeset);
-    dos::InputConverter converter;
+    terminal::InputConverter converter;
     EXPECT_TRUE(converter.open(settings));
     std::string out;
     char buffer[4096];
@@ -178,8 +178,8 @@ TEST(InputConverter, ASequenceCutByTheEndOfAReadWaitsForTheNext)
 {
     const std::string a = "あ";  // three bytes of UTF-8
     EXPECT_EQ(convert_in({a.substr(0, 1), a.substr(1, 1), a.substr(2) + "\n"}), "あ\n"_s);
-    dos::TerminalSettings settings;
-    dos::InputConverter converter;
+    terminal::TerminalSettings settings;
+    terminal::InputConverter converter;
     ASSERT_TRUE(converter.open(settings));
     char buffer[64];
     EXPECT_EQ(converter.convert(a.substr(0, 2), buffer, sizeof buffer), 0u);  // nothing yet

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "dos/terminal_output.hpp"
+#include "terminal/output.hpp"
 #include "engine/conversation.hpp"
 
 namespace tests {
 
 class StreamHost final : public engine::Host {
 public:
-    StreamHost(std::string_view input, int minute, int second, dos::OutputConverter* converter = nullptr)
+    StreamHost(std::string_view input, int minute, int second, terminal::OutputConverter* converter = nullptr)
         : input_(input), minute_(minute), second_(second), converter_(converter)
     {
     }
@@ -72,8 +72,8 @@ private:
     std::size_t position_ = 0;
     int minute_;
     int second_;
-    dos::OutputConverter* converter_;
-    char converted_bytes_[dos::OutputConverter::room_for(2048)];
+    terminal::OutputConverter* converter_;
+    char converted_bytes_[terminal::OutputConverter::room_for(2048)];
 };
 
 }  // namespace tests

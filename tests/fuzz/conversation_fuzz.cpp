@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "dos/terminal_input.hpp"
-#include "dos/terminal_output.hpp"
+#include "terminal/input.hpp"
+#include "terminal/output.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 #include "stream_host.hpp"
@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool converted = data[0] & 2;
     std::string_view typed(reinterpret_cast<const char*>(data + 3), size - 3);
 
-    dos::TerminalSettings settings;
-    dos::OutputConverter output;
+    terminal::TerminalSettings settings;
+    terminal::OutputConverter output;
     std::string_view input = typed;
     if (converted) {
-        dos::InputConverter converter;
+        terminal::InputConverter converter;
         if (!converter.open(settings)) std::abort();
         output.open(settings);
         std::size_t n = converter.convert(typed, cp932, sizeof cp932);

@@ -1,14 +1,15 @@
-// The process's standard input and output as the host gives them, and the
-// terminal behind them: the few calls the DOS services are built on.  On a
-// POSIX host (system_io_posix.cpp) they are the system calls; in a web page
-// (system_io_web.cpp) they are the page's terminal, which the program waits
-// on without blocking the page.
+// The host: every service the DOS stand-in and the terminal edge take from
+// the system the program runs on, as a few small named functions.  Each
+// host has one file: posix.cpp (the system calls and the C library),
+// web.cpp (the page's terminal, which the program waits on without blocking
+// the page) and windows.cpp (the console and the C runtime).  A port is a
+// new file here.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace dos {
+namespace host {
 
 // Up to `room` bytes of standard input: how many arrived, 0 at end of
 // input, -1 for a failure (errno tells; EINTR when a signal came first).
@@ -66,4 +67,50 @@ bool wait_for_input(int timeout_ms);
 // The terminal's width in columns; 80 when it does not say.
 int terminal_columns();
 
-}  // namespace dos
+// One key byte from standard input as typed, waiting for it at most
+// `timeout_ms` (-1: for ever): the byte, or -1 when none came or input ended.
+// Takes the keys first (take_keys).
+int read_key_byte(int timeout_ms);
+
+// --- The clock ----------------------------------------------------------------
+
+struct LocalTime {
+    int hour;
+    int minute;
+    int second;
+    int hundredths;
+};
+
+// The host's local time of day.
+LocalTime local_time();
+
+// --- The locale ---------------------------------------------------------------
+
+// The locale when the environment names none: "C" on POSIX.
+const char* default_locale();
+
+// The codeset of the locale the environment installs, or "" when it installs
+// none the host knows.
+const char* installed_codeset();
+
+// --- Codesets beyond the program's own tables --------------------------------
+// What the C library's iconv does, where the host has a converter; a host
+// without one opens none, and the conversation is in UTF-8.
+
+struct Recoding;
+
+// A converter from one codeset to another, or null.
+Recoding* open_recoding(const char* to, const char* from);
+void close_recoding(Recoding* recoding);
+
+enum class Recoded { all, no_room, not_in_codeset, cut_short };
+
+// Converts from `in` into `out` as far as it can, moving both on: `all`, or
+// why it stopped (no room left; a character the target lacks, or bytes that
+// are not the source's, at `in`; a character cut by the end of `in`).
+Recoded recode(Recoding* recoding, const char*& in, std::size_t& in_left, char*& out, std::size_t& out_left);
+
+// A stateful target back in its first state, at `out`.
+void reset_recoding(Recoding* recoding, char*& out, std::size_t& out_left);
+
+}  // namespace host

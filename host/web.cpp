@@ -10,7 +10,9 @@
 // on a POSIX terminal, and there are no settings to take or give back.
 #include <emscripten.h>
 
-#include "dos/system_io.hpp"
+#include <ctime>
+
+#include "host/host.hpp"
 
 namespace {
 
@@ -34,7 +36,7 @@ EM_JS(void, page_error, (const char* text, int size), {
 
 }  // namespace
 
-namespace dos {
+namespace host {
 
 long system_read(char* into, std::size_t room) { return page_read(into, static_cast<int>(room)); }
 
@@ -68,4 +70,27 @@ bool wait_for_input(int timeout_ms) { return page_input_waiting(timeout_ms) != 0
 
 int terminal_columns() { return 80; }
 
-}  // namespace dos
+int read_key_byte(int timeout_ms)
+{
+    if (timeout_ms >= 0 && !wait_for_input(timeout_ms)) return -1;
+    char b;
+    return system_read(&b, 1) == 1 ? static_cast<unsigned char>(b) : -1;
+}
+
+// The page's clock, through the C library the module carries.
+LocalTime local_time()
+{
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return {local->tm_hour, local->tm_min, local->tm_sec, 0};
+}
+
+// The page is UTF-8, and converts nothing else.
+const char* default_locale() { return "C.UTF-8"; }
+const char* installed_codeset() { return "UTF-8"; }
+Recoding* open_recoding(const char*, const char*) { return nullptr; }
+void close_recoding(Recoding*) {}
+Recoded recode(Recoding*, const char*&, std::size_t&, char*&, std::size_t&) { return Recoded::not_in_codeset; }
+void reset_recoding(Recoding*, char*&, std::size_t&) {}
+
+}  // namespace host

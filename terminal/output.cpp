@@ -1,4 +1,4 @@
-#include "dos/terminal_output.hpp"
+#include "terminal/output.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,13 +7,12 @@
 #include "console/sequences.hpp"
 #include "cp932/cp932.hpp"
 
-namespace dos {
+namespace terminal {
 
 namespace {
 
 namespace pc98 = console::sequences;
 
-const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 
 constexpr char esc = 0x1B;
 constexpr unsigned char cursor_right = pc98::cursor_right;
@@ -217,28 +216,25 @@ std::size_t OutputConverter::finish(char* out)
 
 Recoder::~Recoder()
 {
-    if (iconv_ != no_converter) iconv_close(iconv_);
+    if (recoding_) host::close_recoding(recoding_);
 }
 
 bool Recoder::open(const char* codeset)
 {
-    iconv_ = iconv_open(codeset, "UTF-8");
-    return iconv_ != no_converter;
+    recoding_ = host::open_recoding(codeset, "UTF-8");
+    return recoding_ != nullptr;
 }
 
 std::size_t Recoder::recode(std::string_view& utf8, char* out, std::size_t room)
 {
-    char* in = const_cast<char*>(utf8.data());
+    const char* in = utf8.data();
     std::size_t left = utf8.size();
     char* outp = out;
-    while (left > 0) {
-        if (iconv(iconv_, &in, &left, &outp, &room) != static_cast<std::size_t>(-1)) break;
-        if (errno != EILSEQ) break;  // E2BIG: the rest waits for room
+    while (left > 0 && host::recode(recoding_, in, left, outp, room) == host::Recoded::not_in_codeset) {
         // Not in the codeset: "?" in its place, in the set it is in now.
-        char question[] = "?";
-        char* q = question;
+        const char* question = "?";
         std::size_t one = 1;
-        if (iconv(iconv_, &q, &one, &outp, &room) == static_cast<std::size_t>(-1)) break;  // no room: later
+        if (host::recode(recoding_, question, one, outp, room) != host::Recoded::all) break;  // no room: later
         std::size_t skip = 1;
         while (skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
         in += skip;
@@ -252,8 +248,8 @@ std::size_t Recoder::end(char* out)
 {
     char* outp = out;
     std::size_t room = 16;
-    iconv(iconv_, nullptr, nullptr, &outp, &room);
+    host::reset_recoding(recoding_, outp, room);
     return static_cast<std::size_t>(outp - out);
 }
 
-}  // namespace dos
+}  // namespace terminal

@@ -1,4 +1,4 @@
-#include "dos/terminal_input.hpp"
+#include "terminal/input.hpp"
 
 #include <strings.h>
 
@@ -8,18 +8,17 @@
 
 #include "cp932/cp932.hpp"
 
-namespace dos {
+namespace terminal {
 
 namespace {
 
-const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 constexpr char unknown = '?';
 
 }  // namespace
 
 InputConverter::~InputConverter()
 {
-    if (decode_ != no_converter) iconv_close(decode_);
+    if (decode_) host::close_recoding(decode_);
 }
 
 // How many bytes one "?" stands for: in UTF-8 a lead byte and the
@@ -43,15 +42,15 @@ bool InputConverter::open(const TerminalSettings& settings)
     decode_utf8_ = strcasecmp(settings.codeset, "UTF-8") == 0 || strcasecmp(settings.codeset, "UTF8") == 0;
     // Code points as four bytes, little end first.  UTF-32 refuses what lies
     // past U+10FFFF, as UTF-8 does.
-    decode_ = decode_utf8_ ? no_converter : iconv_open("UTF-32LE", settings.codeset);
-    return decode_utf8_ || decode_ != no_converter;
+    decode_ = decode_utf8_ ? nullptr : host::open_recoding("UTF-32LE", settings.codeset);
+    return decode_utf8_ || decode_;
 }
 
 void InputConverter::open_or_utf8(TerminalSettings settings)
 {
     if (open(settings)) return;
-    if (decode_ != no_converter) iconv_close(decode_);
-    decode_ = no_converter;
+    if (decode_) host::close_recoding(decode_);
+    decode_ = nullptr;
     std::strcpy(settings.codeset, "UTF-8");
     open(settings);
 }
@@ -66,7 +65,7 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
         std::size_t take = std::min(bytes.size(), sizeof work - carry_size_);
         std::memcpy(work + carry_size_, bytes.data(), take);
         bytes.remove_prefix(take);
-        char* in = work;
+        const char* in = work;
         std::size_t left = carry_size_ + take;
         carry_size_ = 0;
 
@@ -78,15 +77,14 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
             char utf32[sizeof work * 4];
             char* outp = utf32;
             std::size_t space = sizeof utf32;
-            std::size_t r = iconv(decode_, &in, &left, &outp, &space);
-            int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+            const host::Recoded result = host::recode(decode_, in, left, outp, space);
             made += to_cp932(utf32, sizeof utf32 - space, out + made, room - made);
-            if (error == EINVAL && left <= sizeof carry_) {  // cut at the end: wait for the rest
+            if (result == host::Recoded::cut_short && left <= sizeof carry_) {  // wait for the rest
                 std::memcpy(carry_, in, left);
                 carry_size_ = left;
                 break;
             }
-            if (error == EINVAL || error == EILSEQ) {  // not the codeset's: "?"
+            if (result == host::Recoded::cut_short || result == host::Recoded::not_in_codeset) {  // "?"
                 if (made < room) out[made++] = unknown;
                 std::size_t skip = invalid_length(in, left);
                 in += skip;
@@ -180,4 +178,4 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
     return made;
 }
 
-}  // namespace dos
+}  // namespace terminal

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace dos {
+namespace terminal {
 
 struct TerminalSettings {
     char codeset[64] = "UTF-8";
@@ -28,4 +28,4 @@ bool names_utf8(std::string_view codeset);
 // installed locale, asked for only when the name has none.
 TerminalSettings terminal_settings_for(std::string_view locale, const char* (*installed)(), bool no_colour);
 
-}  // namespace dos
+}  // namespace terminal

@@ -1,4 +1,6 @@
 // The host calls on a POSIX system.
+#include <iconv.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -6,12 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <initializer_list>
 
-#include "dos/system_io.hpp"
+#include "host/host.hpp"
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -194,4 +199,64 @@ int terminal_columns()
     return 80;
 }
 
-}  // namespace dos
+int read_key_byte(int timeout_ms)
+{
+    take_keys();
+    if (timeout_ms >= 0 && !wait_for_input(timeout_ms)) return -1;
+    char b;
+    for (;;) {
+        long n = system_read(&b, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 ? static_cast<unsigned char>(b) : -1;
+    }
+}
+
+LocalTime local_time()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+const char* default_locale() { return "C"; }
+
+// With the program's own locale left as it was.
+const char* installed_codeset()
+{
+    static char codeset[64];
+    char saved[256] = "C";
+    if (const char* current = std::setlocale(LC_CTYPE, nullptr)) std::strncpy(saved, current, sizeof saved - 1);
+    codeset[0] = '\0';
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* name = nl_langinfo(CODESET);
+        if (name) std::strncpy(codeset, name, sizeof codeset - 1);
+    }
+    std::setlocale(LC_CTYPE, saved);
+    return codeset;
+}
+
+Recoding* open_recoding(const char* to, const char* from)
+{
+    iconv_t cd = iconv_open(to, from);
+    return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : reinterpret_cast<Recoding*>(cd);
+}
+
+void close_recoding(Recoding* recoding) { iconv_close(reinterpret_cast<iconv_t>(recoding)); }
+
+Recoded recode(Recoding* recoding, const char*& in, std::size_t& in_left, char*& out, std::size_t& out_left)
+{
+    char* from = const_cast<char*>(in);
+    const std::size_t r = iconv(reinterpret_cast<iconv_t>(recoding), &from, &in_left, &out, &out_left);
+    in = from;
+    if (r != static_cast<std::size_t>(-1)) return Recoded::all;
+    return errno == E2BIG ? Recoded::no_room : errno == EINVAL ? Recoded::cut_short : Recoded::not_in_codeset;
+}
+
+void reset_recoding(Recoding* recoding, char*& out, std::size_t& out_left)
+{
+    iconv(reinterpret_cast<iconv_t>(recoding), nullptr, nullptr, &out, &out_left);
+}
+
+}  // namespace host

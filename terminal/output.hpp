@@ -12,21 +12,20 @@
 // two calls converts whole, with the second.
 //
 // For a terminal of another codeset, a Recoder then recodes the UTF-8 with
-// the C library's iconv, which keeps its state across calls: a stateful
+// the host's converter (the C library's iconv), which keeps its state across calls: a stateful
 // codeset (ISO-2022-JP) shifts only where the text changes its set, and one
 // with a byte-order mark (UTF-16, UTF-32) gets one mark.  A character the
 // codeset lacks becomes its "?".
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "dos/terminal_settings.hpp"
+#include "host/host.hpp"
+#include "terminal/settings.hpp"
 
-namespace dos {
+namespace terminal {
 
 class OutputConverter {
 public:
@@ -76,7 +75,7 @@ public:
     Recoder& operator=(const Recoder&) = delete;
     ~Recoder();
 
-    // False when the C library cannot convert to the codeset.
+    // False when the host cannot convert to the codeset.
     bool open(const char* codeset);
     // As much of `utf8` as fits in `room` bytes at `out`: how many bytes
     // were made; `utf8` is left with what did not fit.
@@ -85,7 +84,7 @@ public:
     std::size_t end(char* out);
 
 private:
-    iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
+    host::Recoding* recoding_ = nullptr;
 };
 
-}  // namespace dos
+}  // namespace terminal

@@ -1,8 +1,10 @@
-#include "dos/mode.hpp"
+#include "terminal/mode.hpp"
 
 #include <cstdlib>
 
-namespace dos {
+#include "host/host.hpp"
+
+namespace terminal {
 
 std::string_view locale_from_environment()
 {
@@ -10,7 +12,7 @@ std::string_view locale_from_environment()
         const char* value = std::getenv(variable);
         if (value && *value) return value;
     }
-    return "C";
+    return host::default_locale();
 }
 
 std::string_view codeset_of(std::string_view locale)
@@ -39,4 +41,4 @@ bool is_shift_jis(std::string_view codeset)
 
 Mode mode_for(std::string_view locale) { return is_shift_jis(codeset_of(locale)) ? Mode::raw : Mode::converted; }
 
-}  // namespace dos
+}  // namespace terminal

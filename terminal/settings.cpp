@@ -1,15 +1,12 @@
-#include "dos/terminal_settings.hpp"
+#include "terminal/settings.hpp"
 
-#include <iconv.h>
-#include <langinfo.h>
-
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/mode.hpp"
+#include "host/host.hpp"
+#include "terminal/mode.hpp"
 
-namespace dos {
+namespace terminal {
 
 namespace {
 
@@ -18,35 +15,18 @@ namespace {
 bool converter_knows(const char* codeset)
 {
     if (names_utf8(codeset)) return true;
-    iconv_t to = iconv_open(codeset, "UTF-8");
-    if (to == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(to);
-    iconv_t from = iconv_open("UTF-32LE", codeset);
-    if (from == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv_close(from);
+    host::Recoding* to = host::open_recoding(codeset, "UTF-8");
+    if (!to) return false;
+    host::close_recoding(to);
+    host::Recoding* from = host::open_recoding("UTF-32LE", codeset);
+    if (!from) return false;
+    host::close_recoding(from);
     return true;
 }
 
 bool is_plain_ascii(std::string_view codeset)
 {
     return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII";
-}
-
-// The codeset of the locale the environment installs, with the program's
-// own locale left as it was.
-const char* installed_codeset()
-{
-    static char codeset[64];
-    char saved[256] = "C";
-    if (const char* current = std::setlocale(LC_CTYPE, nullptr))
-        std::strncpy(saved, current, sizeof saved - 1);
-    codeset[0] = '\0';
-    if (std::setlocale(LC_CTYPE, "")) {
-        const char* name = nl_langinfo(CODESET);
-        if (name) std::strncpy(codeset, name, sizeof codeset - 1);
-    }
-    std::setlocale(LC_CTYPE, saved);
-    return codeset;
 }
 
 void copy_codeset(TerminalSettings& settings, std::string_view name)
@@ -90,7 +70,7 @@ bool names_utf8(std::string_view codeset)
 TerminalSettings terminal_settings_from_environment()
 {
     const char* no_colour = std::getenv("NO_COLOR");
-    return terminal_settings_for(locale_from_environment(), installed_codeset, no_colour && *no_colour);
+    return terminal_settings_for(locale_from_environment(), host::installed_codeset, no_colour && *no_colour);
 }
 
-}  // namespace dos
+}  // namespace terminal

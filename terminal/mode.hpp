@@ -2,13 +2,14 @@
 // stream as a PC-9801 would receive it; it is for a locale whose codeset is
 // Shift_JIS.  Every other locale gets the converted mode.
 //
-// The locale is the first non-empty of LC_ALL, LC_CTYPE and LANG, else "C";
+// The locale is the first non-empty of LC_ALL, LC_CTYPE and LANG, else the
+// host's default ("C" on POSIX, so UTF-8; on Windows the console decides);
 // its codeset is the part after "." up to "@".  It need not be installed.
 #pragma once
 
 #include <string_view>
 
-namespace dos {
+namespace terminal {
 
 enum class Mode { raw, converted };
 
@@ -24,4 +25,4 @@ bool is_shift_jis(std::string_view codeset);
 
 Mode mode_for(std::string_view locale);
 
-}  // namespace dos
+}  // namespace terminal

@@ -1,21 +1,20 @@
 // The converted mode's input: what the terminal sends, in its codeset, made
 // into the CP932 stream the engine reads.  A sequence cut at the end of one
 // read waits for the next; a character CP932 lacks, or bytes that are not
-// the codeset's, become "?".  iconv decodes the codeset (UTF-8, the usual
-// one, is decoded here, as iconv does); each code point's CP932 form comes
+// the codeset's, become "?".  The host's converter decodes the codeset
+// (UTF-8, the usual one, is decoded here, as the C library's iconv does); each code point's CP932 form comes
 // from the table the build carries (cp932.hpp).  U+FF5E and U+301C both
 // become "～" (0x81 0x60).
 #pragma once
-
-#include <iconv.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "dos/terminal_settings.hpp"
+#include "host/host.hpp"
+#include "terminal/settings.hpp"
 
-namespace dos {
+namespace terminal {
 
 class InputConverter {
 public:
@@ -40,7 +39,7 @@ private:
     std::size_t convert_utf8(const unsigned char* in, std::size_t size, char* out);
     std::size_t invalid_length(const char* bytes, std::size_t size) const;
 
-    iconv_t decode_ = reinterpret_cast<iconv_t>(-1);  // terminal codeset to UTF-32
+    host::Recoding* decode_ = nullptr;               // terminal codeset to UTF-32
     char carry_[16];                                  // a sequence cut by the end of a read
     std::size_t carry_size_ = 0;
     bool utf8_ = false;                               // one "?" for each broken UTF-8 sequence
@@ -48,4 +47,4 @@ private:
 
 };
 
-}  // namespace dos
+}  // namespace terminal
