@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build run run-baby test test-sanitize fuzz web web-serve test-web install package clean
+.PHONY: all build run run-baby test test-sanitize fuzz web web-serve test-web install package windows windows-package clean
 
 all: build
 
@@ -102,5 +102,28 @@ package:
 	cd $(BUILD)-package && cpack -G DEB
 	@ls $(BUILD)-package/*.deb
 
+# Windows: chatbot.exe, babybot.exe and chatterbot.exe, cross-compiled with
+# MinGW-w64 and linked statically (the system's DLLs only); the package is
+# a zip of them, the README as text and the licence.
+windows:
+	@tools/ensure-deps windows
+	cmake -S . -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DCHATTERBOTS_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-windows -j $(JOBS) --target chatbot babybot chatterbot
+	@for p in chatbot babybot chatterbot; do x86_64-w64-mingw32-strip $(BUILD)-windows/$$p.exe; \
+	  echo "$(BUILD)-windows/$$p.exe imports: $$(x86_64-w64-mingw32-objdump -p $(BUILD)-windows/$$p.exe | \
+	    awk '/DLL Name/ { printf "%s ", $$3 }')"; done
+
+VERSION = $(shell awk '/^project.chatterbots VERSION/ { print $$3 }' CMakeLists.txt)
+WINDOWS_ZIP = $(BUILD)-windows/chatterbots-$(VERSION)-windows-x86_64.zip
+windows-package: windows
+	rm -rf $(BUILD)-windows/zip && mkdir -p $(BUILD)-windows/zip
+	cp $(BUILD)-windows/chatbot.exe $(BUILD)-windows/babybot.exe $(BUILD)-windows/chatterbot.exe $(BUILD)-windows/zip/
+	sed 's/$$/\r/' README.md > $(BUILD)-windows/zip/README.txt
+	sed 's/$$/\r/' LICENSE > $(BUILD)-windows/zip/LICENSE.txt
+	cp personas/examples/mike.persona $(BUILD)-windows/zip/
+	rm -f $(WINDOWS_ZIP) && cd $(BUILD)-windows/zip && zip -q -X ../$(notdir $(WINDOWS_ZIP)) *
+	@ls $(WINDOWS_ZIP)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-package $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web
+	rm -rf $(BUILD) $(BUILD)-package $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-web $(BUILD)-windows

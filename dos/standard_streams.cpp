@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,13 +207,7 @@ private:
         std::_Exit(write_failed);
     }
 
-    [[noreturn]] static void end_for_broken_pipe()
-    {
-        host::give_back_terminal();
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-        std::_Exit(128 + SIGPIPE);
-    }
+    [[noreturn]] static void end_for_broken_pipe() { host::end_as_broken_pipe(); }
 
     terminal::Mode mode_;
     bool terminal_;

@@ -32,6 +32,10 @@ bool output_is_terminal();
 // Ends the process with `status` (function 4Ch).
 [[noreturn]] void system_exit(int status);
 
+// Ends the process at once, as a write to a reader that has gone ends it
+// (SIGPIPE on POSIX), the terminal given back first.
+[[noreturn]] void end_as_broken_pipe();
+
 // --- The terminal -------------------------------------------------------------
 
 // Whether both standard streams are one terminal in its usual interactive

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,14 @@ const char* program_name() { return program_invocation_short_name; }
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void system_exit(int status) { std::exit(status); }
+
+void end_as_broken_pipe()
+{
+    give_back_terminal();
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);
+}
 
 bool terminal_is_interactive()
 {

@@ -56,6 +56,8 @@ const char* program_name() { return "chatterbot"; }
 // runtime is kept alive for a read that will never come.
 void system_exit(int status) { emscripten_force_exit(status); }
 
+void end_as_broken_pipe() { emscripten_force_exit(2); }  // the page never goes away first
+
 bool terminal_is_interactive() { return true; }
 
 void take_keys() {}
