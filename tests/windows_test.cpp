@@ -3,7 +3,7 @@
 // host's clock and no fixed one, so each conversation's seed is found from
 // its output: of the 3,600 minute-second products, the one whose engine
 // conversation is byte for byte the program's, which must be the product of
-// the second the program started in or of the next.
+// a second the program ran in: the one it started in, or the next.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -60,10 +60,11 @@ protected:
     static std::string exe(const Program& p) { return std::string(WINDOWS_PROGRAMS) + "/" + p.name + ".exe"; }
 
     // The program through pipes: what it wrote, its status, and the
-    // wall-clock second it was started in.
+    // wall-clock seconds it started and ended in.
     struct Run {
         Result result;
         std::time_t started;
+        std::time_t ended;
     };
     static Run run(const Program& p, const std::string& input, const std::string& locale = "ja_JP.SJIS")
     {
@@ -75,36 +76,39 @@ protected:
         l.environment = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "HOME=" + std::string(WINDOWS_PROGRAMS)};
         l.errors_to = std::string(WINDOWS_PROGRAMS) + "/wine-errors";
         const std::time_t started = std::time(nullptr);
-        return {tests::run_with_input(l, input), started};
+        Result result = tests::run_with_input(l, input);
+        return {result, started, std::time(nullptr)};
     }
 
-    // The seed whose conversation the program wrote, if any: its minute and
-    // second, of the ones with the same product the first.
-    static std::optional<std::pair<int, int>> seed_of(const Program& p, const std::string& cp932_input,
-                                                      const std::string& output, bool raw)
+    // The seed whose conversation the program wrote: the product of the
+    // minute and the second of a second between its start and its end (the
+    // one it read its clock in; or the next, when Wine took a while to start
+    // it).  Told when it is another of the 3,600, or none.
+    static std::optional<std::pair<int, int>> seed_of(const Program& p, const std::string& cp932_input, const Run& r,
+                                                      bool raw)
     {
+        auto gives = [&](int minute, int second) {
+            const std::string want = tests::converse(*p.script, cp932_input, minute, second).output;
+            return (raw ? tests::raw_stream(want) : tests::converted_stream(want)) == r.result.output;
+        };
+        for (std::time_t t = r.started; t <= r.ended + 1; ++t) {
+            std::tm utc{};
+            gmtime_r(&t, &utc);
+            if (gives(utc.tm_min, utc.tm_sec)) return std::pair{utc.tm_min, utc.tm_sec};
+        }
         bool tried[60 * 60] = {};
         for (int minute = 0; minute < 60; ++minute)
             for (int second = 0; second < 60; ++second) {
                 if (tried[minute * second]) continue;
                 tried[minute * second] = true;
-                const std::string want = tests::converse(*p.script, cp932_input, minute, second).output;
-                if ((raw ? tests::raw_stream(want) : tests::converted_stream(want)) == output)
-                    return std::pair{minute, second};
+                if (gives(minute, second)) {
+                    ADD_FAILURE() << p.name << ": the bytes are those of seed " << minute << "x" << second
+                                  << ", not of a second the program ran in";
+                    return std::nullopt;
+                }
             }
+        ADD_FAILURE() << p.name << ": no seed of the 3,600 gives these bytes";
         return std::nullopt;
-    }
-
-    // The seed must be the product of the start's second or of the next.
-    static void expect_seed_of_start(std::pair<int, int> seed, std::time_t started, const char* what)
-    {
-        bool either = false;
-        for (std::time_t t : {started, started + 1}) {
-            std::tm utc{};
-            gmtime_r(&t, &utc);
-            either |= utc.tm_min * utc.tm_sec == seed.first * seed.second;
-        }
-        EXPECT_TRUE(either) << what << ": seed " << seed.first << "x" << seed.second << " is not the start's";
     }
 };
 
@@ -115,9 +119,8 @@ TEST_F(Windows, RandomConversationsAreTheEnginesByteForByte)
             const std::string input = tests::random_conversation(n * 7919, 120);
             Run r = run(*p, input);
             ASSERT_GT(r.result.output.size(), 100u) << p->name;
-            const auto seed = seed_of(*p, input, r.result.output, true);
-            ASSERT_TRUE(seed) << p->name << ": no seed gives these bytes";
-            expect_seed_of_start(*seed, r.started, p->name);
+            const auto seed = seed_of(*p, input, r, true);
+            ASSERT_TRUE(seed);
             EXPECT_EQ(r.result.status, tests::converse(*p->script, input, seed->first, seed->second).status);
         }
     }
@@ -153,9 +156,7 @@ TEST_F(Windows, AMebibyteLineIsOneTurn)
     const std::string input = "たろう\n"_s + std::string(1 << 20, 'x') + "\nq\ny\n";
     Run r = run(chatbot, input);
     EXPECT_EQ(r.result.status, 1);
-    const auto seed = seed_of(chatbot, input, r.result.output, true);
-    ASSERT_TRUE(seed);
-    expect_seed_of_start(*seed, r.started, "a long line");
+    EXPECT_TRUE(seed_of(chatbot, input, r, true));
 }
 
 TEST_F(Windows, Utf8InAndOutWithAUtf8Locale)
@@ -164,9 +165,7 @@ TEST_F(Windows, Utf8InAndOutWithAUtf8Locale)
     for (const Program* p : {&chatbot, &babybot}) {
         Run r = run(*p, tests::recode(cp932, "CP932", "UTF-8"), "ja_JP.UTF-8");
         EXPECT_NE(r.result.output.find("\xe3\x81"), std::string::npos) << p->name << ": no UTF-8 hiragana";
-        const auto seed = seed_of(*p, cp932, r.result.output, false);
-        ASSERT_TRUE(seed) << p->name;
-        expect_seed_of_start(*seed, r.started, p->name);
+        EXPECT_TRUE(seed_of(*p, cp932, r, false));
     }
 }
 
