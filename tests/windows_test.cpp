@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -66,11 +67,13 @@ protected:
         std::time_t started;
         std::time_t ended;
     };
-    static Run run(const Program& p, const std::string& input, const std::string& locale = "ja_JP.SJIS")
+    static Run run(const Program& p, const std::string& input, const std::string& locale = "ja_JP.SJIS",
+                   std::vector<std::string> arguments = {})
     {
         Launch l;
         l.program = WINE;
         l.arguments = {exe(p)};
+        l.arguments.insert(l.arguments.end(), arguments.begin(), arguments.end());
         l.fixed_clock = false;
         l.locale = locale;
         l.environment = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "HOME=" + std::string(WINDOWS_PROGRAMS)};
@@ -167,6 +170,24 @@ TEST_F(Windows, Utf8InAndOutWithAUtf8Locale)
         EXPECT_NE(r.result.output.find("\xe3\x81"), std::string::npos) << p->name << ": no UTF-8 hiragana";
         EXPECT_TRUE(seed_of(*p, cp932, r, false));
     }
+}
+
+TEST_F(Windows, ChatterbotWithTheBabysDumpTalksAsBabybotDoes)
+{
+    const Program chatterbot{"chatterbot", &personas::baby::script};
+    if (!exists(exe(chatterbot))) GTEST_SKIP() << "chatterbot.exe is not built";
+    Run dump = run(chatterbot, "", "ja_JP.SJIS", {"--dump", "baby"});
+    ASSERT_EQ(dump.result.status, 0);
+    const std::string file = std::string(WINDOWS_PROGRAMS) + "/baby.persona";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(dump.result.output.data(), 1, dump.result.output.size(), f);
+        std::fclose(f);
+    }
+    const std::string input = tests::random_conversation(5, 150);
+    Run r = run(chatterbot, input, "ja_JP.SJIS", {file});
+    EXPECT_TRUE(seed_of(babybot, input, r, true));
 }
 
 }  // namespace
