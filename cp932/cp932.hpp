@@ -73,12 +73,26 @@ struct Utf8Form {
 inline constexpr std::size_t trail_count = 0xFC - 0x40 + 1;
 inline constexpr std::size_t utf8_form_count = 0x80 + 60 * trail_count;
 
+// Where the forms of a lead byte's row begin, less 0x40 (the first trail
+// byte): the form of lead, trail is at row_start[lead] + trail.  A byte that
+// is no lead byte has its own form, at row_start[byte] + 0 (0x80 up only).
+struct RowStarts {
+    std::uint16_t start[256];
+};
+inline constexpr RowStarts row_starts = [] {
+    RowStarts r{};
+    for (unsigned b = 0x80; b < 0x100; ++b)
+        r.start[b] = static_cast<std::uint16_t>(
+            (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)
+                ? 0x80 + (b < 0xA0 ? b - 0x81 : b - 0xE0 + 31) * trail_count - 0x40
+                : b - 0x80);
+    return r;
+}();
+
 // Where a code's form is: a byte from 0x80, or a lead byte and a trail byte.
 constexpr std::size_t utf8_slot(unsigned code)
 {
-    if (code < 0x100) return code - 0x80;
-    const unsigned lead = code >> 8, trail = code & 0xFF;
-    return 0x80 + (lead < 0xA0 ? lead - 0x81 : lead - 0xE0 + 31) * trail_count + (trail - 0x40);
+    return code < 0x100 ? row_starts.start[code] : row_starts.start[code >> 8] + (code & 0xFF);
 }
 
 struct Utf8Forms {

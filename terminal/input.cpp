@@ -147,33 +147,35 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
             ++i;
             continue;
         }
-        std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        // The second byte's range, narrower after E0, ED, F0 and F4.
-        unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-        unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-        std::size_t good = length > 0 ? 1 : 0;
-        while (good > 0 && good < length && i + good < left) {
-            unsigned char c = in[i + good];
-            if (good == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80) break;
-            ++good;
-        }
-        if (good < length || length == 0) {
-            // Not UTF-8, one "?" for the lead byte and the continuation bytes
-            // after it; unless the end cuts it, and the next read may bring more.
-            std::size_t skip = invalid_length(reinterpret_cast<const char*>(in + i), left - i);
-            if (i + skip == left && skip < length && left - i <= sizeof carry_) {
-                std::memcpy(carry_, in + i, left - i);
-                carry_size_ = left - i;
-                return made;
+        const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (length > 0 && i + length <= left) {
+            // The second byte's range, narrower after E0, ED, F0 and F4; the
+            // others are continuation bytes.  Checked and decoded in one pass.
+            const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+            const unsigned char second = in[i + 1];
+            bool good = second >= low && second <= high;
+            std::uint32_t cp = (length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u) << 6 | (second & 0x3Fu);
+            for (std::size_t k = 2; k < length; ++k) {
+                good &= (in[i + k] & 0xC0) == 0x80;
+                cp = cp << 6 | (in[i + k] & 0x3Fu);
             }
-            out[made++] = unknown;
-            i += skip;
-            continue;
+            if (good) {
+                made += put_code_point(cp, out + made);
+                i += length;
+                continue;
+            }
         }
-        std::uint32_t cp = length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u;
-        for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (in[i + k] & 0x3Fu);
-        made += put_code_point(cp, out + made);
-        i += length;
+        // Not UTF-8, one "?" for the lead byte and the continuation bytes
+        // after it; unless the end cuts it, and the next read may bring more.
+        std::size_t skip = invalid_length(reinterpret_cast<const char*>(in + i), left - i);
+        if (i + skip == left && skip < length && left - i <= sizeof carry_) {
+            std::memcpy(carry_, in + i, left - i);
+            carry_size_ = left - i;
+            return made;
+        }
+        out[made++] = unknown;
+        i += skip;
     }
     return made;
 }
