@@ -19,8 +19,8 @@ namespace {
 constexpr int status_not_run = 3;
 
 constexpr const char* usage =
-    "usage: chatterbot FILE           hold a conversation with the persona in FILE\n"
-    "       chatterbot --check FILE...  check persona files, telling every problem\n"
+    "usage: chatterbot FILE               hold a conversation with the persona in FILE\n"
+    "       chatterbot --check FILE...    check persona files, telling every problem\n"
     "       chatterbot --dump adult|baby  write a built-in persona as a file\n"
     "       chatterbot --help | --version\n"
     "The file format is described in chatterbot-persona(5).\n";
