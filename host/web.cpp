@@ -82,9 +82,11 @@ int read_key_byte(int timeout_ms)
 // The page's clock, through the C library the module carries.
 LocalTime local_time()
 {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    return {local->tm_hour, local->tm_min, local->tm_sec, 0};
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
 // The page is UTF-8, and converts nothing else.
