@@ -102,5 +102,9 @@ extern const Utf8Forms utf8_forms;
 
 // The form of a byte from 0x80 that is no lead byte, or of a lead byte and a trail byte.
 inline const Utf8Form& utf8_form_of(unsigned code) { return utf8_forms.form[utf8_slot(code)]; }
+inline const Utf8Form& utf8_form_of(unsigned char lead, unsigned char trail)
+{
+    return utf8_forms.form[row_starts.start[lead] + trail];
+}
 
 }  // namespace cp932

@@ -37,6 +37,25 @@ std::string_view vt_meaning_of(char c)
 constexpr bool is_lead_byte(unsigned char c) { return cp932::is_lead(c); }
 constexpr bool is_trail_byte(unsigned char c) { return cp932::is_trail(c); }
 
+// Which bytes can lead and which can trail a double-byte character, and
+// which are plain ASCII (none of the controls above), a bit each.
+constexpr unsigned char leads = 1, trails = 2, plain = 4;
+constexpr struct ByteKinds {
+    unsigned char of[256];
+} byte_kinds = [] {
+    ByteKinds k{};
+    for (unsigned b = 0; b < 256; ++b)
+        k.of[b] = static_cast<unsigned char>((cp932::is_lead(static_cast<unsigned char>(b)) ? leads : 0) |
+                                             (cp932::is_trail(static_cast<unsigned char>(b)) ? trails : 0) |
+                                             (b < 0x80 && !is_special(static_cast<unsigned char>(b)) ? plain : 0));
+    return k;
+}();
+
+inline bool is_pair(unsigned char lead, unsigned char trail)
+{
+    return (byte_kinds.of[lead] & leads) && (byte_kinds.of[trail] & trails);
+}
+
 }  // namespace
 
 void OutputConverter::open(const TerminalSettings& settings)
@@ -84,15 +103,24 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
     while (i < n) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
-            if (!is_lead_byte(c)) {
+            if (i + 1 < n && is_pair(c, p[i + 1])) {
+                // Double-byte characters, one after the other, as most text is.
+                do {
+                    const cp932::Utf8Form& f = cp932::utf8_form_of(p[i], p[i + 1]);
+                    if (f.size == 0) {
+                        put_here(replacement_, replacement_size_);
+                    } else {
+                        std::memcpy(out, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
+                        out += f.size;
+                    }
+                    i += 2;
+                } while (i + 1 < n && is_pair(p[i], p[i + 1]));
+            } else if (!is_lead_byte(c)) {
                 character_here(c);  // half-width katakana, or no CP932
                 ++i;
             } else if (i + 1 == n) {
                 lead_ = c;  // its trail comes with the next call, or never
                 ++i;
-            } else if (is_trail_byte(p[i + 1])) {
-                character_here(static_cast<unsigned>(c) << 8 | p[i + 1]);
-                i += 2;
             } else {
                 put_here(replacement_, replacement_size_);  // a lead byte without a trail
                 ++i;
@@ -101,7 +129,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
             // ASCII is itself in UTF-8; a byte at a time, as runs are short.
             do
                 *out++ = static_cast<char>(p[i++]);
-            while (i < n && p[i] < 0x80 && !is_special(p[i]));
+            while (i < n && (byte_kinds.of[p[i]] & plain));
         } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' && p[i + 2] == 'm') {
             put_here(p + i, 3);  // the reset, as every reply has it: as it is
             i += 3;
