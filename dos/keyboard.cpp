@@ -1,7 +1,5 @@
 #include "dos/keyboard.hpp"
 
-#include <cerrno>
-
 #include "dos/standard_streams.hpp"
 #include "host/host.hpp"
 #include "terminal/input.hpp"
@@ -43,9 +41,6 @@ Keyboard& keyboard()
     return k;
 }
 
-// One byte from standard input, waiting for it at most `timeout_ms`; -1 for none.
-int take_byte(int timeout_ms) { return host::read_key_byte(timeout_ms); }
-
 void push_field(int value)
 {
     if (value > 99) value = 99;
@@ -64,7 +59,7 @@ void take_escape()
     int field = 0;
     bool report = false;
     for (;;) {
-        int b = take_byte(sequence_gap_ms);
+        int b = host::read_key_byte(sequence_gap_ms);
         if (b < 0) break;
         seen[count++] = static_cast<std::uint8_t>(b);
         if (count == 1) {
@@ -106,7 +101,7 @@ void take_character(int first)
     char in = static_cast<char>(first);
     std::size_t made = k.converter.convert({&in, 1}, cp932, sizeof cp932);
     for (int more = 0; made == 0 && more < 6; ++more) {
-        int b = take_byte(sequence_gap_ms);
+        int b = host::read_key_byte(sequence_gap_ms);
         if (b < 0) break;
         in = static_cast<char>(b);
         made = k.converter.convert({&in, 1}, cp932, sizeof cp932);
@@ -119,7 +114,7 @@ int next_key(int timeout_ms)
 {
     Keyboard& k = keyboard();
     if (k.size > 0) return k.pop();
-    int b = take_byte(timeout_ms);
+    int b = host::read_key_byte(timeout_ms);
     if (b < 0 || stream_mode() == terminal::Mode::raw) return b;
     if (b == 0x1B)
         take_escape();

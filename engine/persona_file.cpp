@@ -127,16 +127,7 @@ struct PersonaFile::Storage {
     std::vector<KeywordEntry> index;
     std::vector<std::uint32_t> index_starts;
     std::vector<Keyword> exit_words, quit_keys;
-
-    std::vector<ReplyPlaces> greeting_at, farewell_at, idle_at;
-    std::vector<RulePlaces> rule_at;
-    std::vector<Position> exit_word_at, quit_key_at;
-    Position special_name_at;
-    ReplyPlaces special_name_reply_at, default_name_reply_at, exit_message_at, quit_question_at;
-    Position draw_scale_at, idle_remarks_at, greetings_at, farewells_at;
-    bool draw_scale_damaged = false, idle_damaged = false;
 };
-
 namespace {
 
 // One pass over the file's lines.  Each line is one statement or one reply
@@ -406,8 +397,8 @@ private:
             } else if (w == "ending" || w == "flood") {
                 return fail(where, "a second " + std::string(w) + " in one reply");
             } else {
-                at_ = at_ - w.size(), column_ -= w.size();
-                return fail(where, "expected ending, flood or the end of the reply, found " + next_thing());
+                return fail(where, "expected ending, flood or the end of the reply, found " +
+                                       (w.empty() ? next_thing() : "'" + std::string(w) + "'"));
             }
         }
         return true;
@@ -440,17 +431,17 @@ private:
             return;
         case List::dropped: return;
         case List::greetings:
-            if (read) s_.greetings.push_back(r), s_.greeting_at.push_back(places);
+            if (read) s_.greetings.push_back(r), greeting_at_.push_back(places);
             return;
         case List::farewells:
-            if (read) s_.farewells.push_back(r), s_.farewell_at.push_back(places);
+            if (read) s_.farewells.push_back(r), farewell_at_.push_back(places);
             return;
         case List::idle_remarks:
-            if (read) s_.idle_remarks.push_back(r), s_.idle_at.push_back(places);
-            s_.idle_damaged |= !read;
+            if (read) s_.idle_remarks.push_back(r), idle_at_.push_back(places);
+            idle_damaged_ |= !read;
             return;
         case List::rule: {
-            RulePlaces& rule_at = s_.rule_at.back();
+            RulePlaces& rule_at = rule_at_.back();
             if (!read) {
                 rule_at.damaged = true;
                 return;
@@ -496,9 +487,9 @@ private:
             const List list = w == "greetings"   ? List::greetings
                               : w == "farewells" ? List::farewells
                                                  : List::idle_remarks;
-            Position& seen = list == List::greetings ? s_.greetings_at
-                           : list == List::farewells ? s_.farewells_at
-                                                     : s_.idle_remarks_at;
+            Position& seen = list == List::greetings ? greetings_at_
+                           : list == List::farewells ? farewells_at_
+                                                     : idle_remarks_at_;
             open_ = List::dropped;
             if (!once(seen, at, w) || !expect_end()) return;
             open_ = list;
@@ -510,28 +501,28 @@ private:
         } else if (w == "special_name") {
             Keyword k;
             Position where;
-            if (once(s_.special_name_at, at, w) && keyword(k, where) && expect_end()) script_.special_name = k;
+            if (once(special_name_at_, at, w) && keyword(k, where) && expect_end()) script_.special_name = k;
         } else if (w == "special_name_reply" || w == "default_name_reply" || w == "exit_message" ||
                    w == "quit_question") {
             single_reply(w, at);
         } else if (w == "draw_scale") {
-            if (!once(s_.draw_scale_at, at, w)) return;
+            if (!once(draw_scale_at_, at, w)) return;
             skip_space();
             const Position where = here();
             double scale = 0;
             if (!number(scale)) {
-                s_.draw_scale_damaged = true;
+                draw_scale_damaged_ = true;
                 fail(where, "draw_scale needs a number, such as 35.1");
                 return;
             }
-            s_.draw_scale_at = where;
+            draw_scale_at_ = where;
             script_.draw_scale = scale;
-            if (!expect_end()) s_.draw_scale_damaged = true;
+            if (!expect_end()) draw_scale_damaged_ = true;
         } else if (w == "exit_words" || w == "quit_keys") {
             const bool exits = w == "exit_words";
             std::vector<Keyword>& keywords = exits ? s_.exit_words : s_.quit_keys;
             if (once(exits ? exit_words_at_ : quit_keys_at_, at, w) &&
-                keyword_list(keywords, exits ? s_.exit_word_at : s_.quit_key_at) && expect_end() &&
+                keyword_list(keywords, exits ? exit_word_at_ : quit_key_at_) && expect_end() &&
                 keywords.size() > max_listed_words)
                 fail(at, "at most 255 " + std::string(exits ? "exit words" : "quit keys"));
         }
@@ -548,8 +539,8 @@ private:
     // A line of the open list did not read: its count is not told.
     void damage_open_list()
     {
-        if (open_ == List::rule) s_.rule_at.back().damaged = true;
-        if (open_ == List::idle_remarks) s_.idle_damaged = true;
+        if (open_ == List::rule) rule_at_.back().damaged = true;
+        if (open_ == List::idle_remarks) idle_damaged_ = true;
     }
 
     // A statement that may be written once: `seen` keeps where.
@@ -577,10 +568,10 @@ private:
                        : w == "default_name_reply" ? &script_.default_name_reply
                        : w == "exit_message"       ? &script_.exit_message
                                                    : &script_.quit_question;
-        ReplyPlaces& places = w == "special_name_reply"   ? s_.special_name_reply_at
-                              : w == "default_name_reply" ? s_.default_name_reply_at
-                              : w == "exit_message"       ? s_.exit_message_at
-                                                          : s_.quit_question_at;
+        ReplyPlaces& places = w == "special_name_reply"   ? special_name_reply_at_
+                              : w == "default_name_reply" ? default_name_reply_at_
+                              : w == "exit_message"       ? exit_message_at_
+                                                          : quit_question_at_;
         if (places.at.line != 0) {
             once(places.at, at, w);
             return;
@@ -635,7 +626,7 @@ private:
         r.pick = static_cast<Pick>(*pick);
         if (!expect_end()) return;
         s_.rules.push_back(r);
-        s_.rule_at.push_back(places);
+        rule_at_.push_back(places);
         open_ = List::rule;
     }
 
@@ -648,17 +639,17 @@ private:
             if (seen.line == 0 && !unknown_statements_) fail({1, 1}, "the file has no " + std::string(w));
         };
         missing(prompt_at_, "prompt");
-        missing(s_.special_name_at, "special_name");
-        missing(s_.special_name_reply_at.at, "special_name_reply");
-        missing(s_.default_name_reply_at.at, "default_name_reply");
-        missing(s_.draw_scale_at, "draw_scale");
-        missing(s_.exit_message_at.at, "exit_message");
-        missing(s_.quit_question_at.at, "quit_question");
+        missing(special_name_at_, "special_name");
+        missing(special_name_reply_at_.at, "special_name_reply");
+        missing(default_name_reply_at_.at, "default_name_reply");
+        missing(draw_scale_at_, "draw_scale");
+        missing(exit_message_at_.at, "exit_message");
+        missing(quit_question_at_.at, "quit_question");
         missing(answer_prompt_at_, "answer_prompt");
-        missing(s_.idle_remarks_at, "idle_remarks");
+        missing(idle_remarks_at_, "idle_remarks");
 
         for (std::size_t r = 0; r < s_.rules.size(); ++r) {
-            const RulePlaces& places = s_.rule_at[r];
+            const RulePlaces& places = rule_at_[r];
             if (places.replies_written > max_replies && !places.damaged)
                 wrong_reply_count(places.at, s_.rules[r].pick, places.replies_written);
         }
@@ -697,24 +688,24 @@ private:
     const ReplyPlaces& reply_places(Place p) const
     {
         switch (p.part) {
-        case Part::greeting: return s_.greeting_at[p.item];
-        case Part::special_name_reply: return s_.special_name_reply_at;
-        case Part::default_name_reply: return s_.default_name_reply_at;
-        case Part::rule_reply: return s_.rule_at[p.item].replies[p.sub];
-        case Part::exit_message: return s_.exit_message_at;
-        case Part::quit_question: return s_.quit_question_at;
-        case Part::farewell: return s_.farewell_at[p.item];
-        default: return s_.idle_at[p.item];
+        case Part::greeting: return greeting_at_[p.item];
+        case Part::special_name_reply: return special_name_reply_at_;
+        case Part::default_name_reply: return default_name_reply_at_;
+        case Part::rule_reply: return rule_at_[p.item].replies[p.sub];
+        case Part::exit_message: return exit_message_at_;
+        case Part::quit_question: return quit_question_at_;
+        case Part::farewell: return farewell_at_[p.item];
+        default: return idle_at_[p.item];
         }
     }
 
     Position keyword_place(Place p) const
     {
         switch (p.part) {
-        case Part::rule_keyword: return s_.rule_at[p.item].keywords[p.sub];
-        case Part::exit_word: return s_.exit_word_at[p.item];
-        case Part::quit_key: return s_.quit_key_at[p.item];
-        default: return s_.special_name_at;
+        case Part::rule_keyword: return rule_at_[p.item].keywords[p.sub];
+        case Part::exit_word: return exit_word_at_[p.item];
+        case Part::quit_key: return quit_key_at_[p.item];
+        default: return special_name_at_;
         }
     }
 
@@ -747,21 +738,21 @@ private:
         case Fault::no_keywords:
             return;  // not to be written in a file
         case Fault::wrong_reply_count:
-            if (!s_.rule_at[f.place.item].damaged && s_.rule_at[f.place.item].replies_written <= max_replies)
-                wrong_reply_count(s_.rule_at[f.place.item].at, s_.rules[f.place.item].pick, f.given);
+            if (!rule_at_[f.place.item].damaged && rule_at_[f.place.item].replies_written <= max_replies)
+                wrong_reply_count(rule_at_[f.place.item].at, s_.rules[f.place.item].pick, f.given);
             return;
         case Fault::idle_remark_count: {
-            if (s_.idle_damaged || s_.draw_scale_damaged || s_.draw_scale_at.line == 0 || s_.idle_remarks_at.line == 0)
+            if (idle_damaged_ || draw_scale_damaged_ || draw_scale_at_.line == 0 || idle_remarks_at_.line == 0)
                 return;
             std::snprintf(message, sizeof message,
                           "idle_remarks has %zu; draw_scale %g draws 0 to %zu, one remark for each: %zu", f.given,
                           script_.draw_scale, f.needed - 1, f.needed);
-            fail(s_.idle_remarks_at, message);
+            fail(idle_remarks_at_, message);
             return;
         }
         case Fault::draw_scale_out_of_range:
-            if (s_.draw_scale_at.line != 0)
-                fail(s_.draw_scale_at, "draw_scale is from 0 up to, but not including, 32768");
+            if (draw_scale_at_.line != 0)
+                fail(draw_scale_at_, "draw_scale is from 0 up to, but not including, 32768");
             return;
         case Fault::hidden_keyword: {
             const Position earlier = keyword_place(f.other);
@@ -787,7 +778,14 @@ private:
     std::size_t column_ = 1;  // character in the line, from 1
     List open_ = List::none;
     bool unknown_statements_ = false;
+    // Where each part was written, for the problems.
+    std::vector<ReplyPlaces> greeting_at_, farewell_at_, idle_at_;
+    std::vector<RulePlaces> rule_at_;
+    std::vector<Position> exit_word_at_, quit_key_at_;
+    Position special_name_at_, draw_scale_at_, idle_remarks_at_, greetings_at_, farewells_at_;
     Position prompt_at_, answer_prompt_at_, exit_words_at_, quit_keys_at_;
+    ReplyPlaces special_name_reply_at_, default_name_reply_at_, exit_message_at_, quit_question_at_;
+    bool draw_scale_damaged_ = false, idle_damaged_ = false;  // a line of theirs did not read
 };
 
 // --- Writing -----------------------------------------------------------------
@@ -816,6 +814,16 @@ void put_keywords(std::string& out, std::span<const Keyword> keywords)
         if (i > 0) out += ", ";
         out += quoted(keywords[i].text.substr(0, keywords[i].length));
     }
+}
+
+// A statement of keywords, when there are any: "exit_words" or "quit_keys".
+void put_keyword_line(std::string& out, std::string_view word, std::span<const Keyword> keywords)
+{
+    if (keywords.empty()) return;
+    out += word;
+    out += ' ';
+    put_keywords(out, keywords);
+    out += '\n';
 }
 
 void put_list(std::string& out, std::string_view heading, std::span<const Reply> replies, bool numbered)
@@ -882,19 +890,11 @@ std::string persona_file_text(const PersonaScript& s, std::string_view title)
         }
     }
     out += '\n';
-    if (!s.exit_words.empty()) {
-        out += "exit_words ";
-        put_keywords(out, s.exit_words);
-        out += '\n';
-    }
+    put_keyword_line(out, "exit_words", s.exit_words);
     out += "exit_message ";
     put_reply(out, s.exit_message);
     out += '\n';
-    if (!s.quit_keys.empty()) {
-        out += "quit_keys ";
-        put_keywords(out, s.quit_keys);
-        out += '\n';
-    }
+    put_keyword_line(out, "quit_keys", s.quit_keys);
     out += "quit_question ";
     put_reply(out, s.quit_question);
     out += "\nanswer_prompt " + quoted(s.answer_prompt) + "\n\n";

@@ -375,7 +375,7 @@ constexpr bool index_is_sound(const PersonaScript& s)
 // are compared with each other; without one, every pair is, though the
 // first two bytes tell most apart without comparing more.
 template <typename Report>
-constexpr void check_reachable(const PersonaScript& s, Report& report)
+constexpr void check_reachable(const PersonaScript& s, bool index_sound, Report& report)
 {
     auto hides = [](const Keyword& earlier, const Keyword& k) {
         if (earlier.length == 0 || earlier.length > k.length || (k.head & earlier.mask) != earlier.head) return false;
@@ -383,7 +383,7 @@ constexpr void check_reachable(const PersonaScript& s, Report& report)
             if (k.text[i] != earlier.text[i]) return false;
         return true;
     };
-    const bool indexed = !s.keyword_index.empty() && index_is_sound(s);
+    const bool indexed = !s.keyword_index.empty() && index_sound;
     if (indexed) {
         const auto& index = s.keyword_index;
         auto keyword = [&](std::size_t i) -> const Keyword& { return s.rules[index[i].rule].keywords[index[i].keyword]; };
@@ -450,8 +450,9 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
     for (std::size_t i = 0; i < s.idle_remarks.size(); ++i)
         check_reply(s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
 
-    check_reachable(s, report);
-    if (!index_is_sound(s)) report(Finding{Fault::unsound_index, Place{Part::keyword_index}});
+    const bool index_sound = index_is_sound(s);
+    check_reachable(s, index_sound, report);
+    if (!index_sound) report(Finding{Fault::unsound_index, Place{Part::keyword_index}});
 }
 
 constexpr bool script_is_sound(const PersonaScript& s)

@@ -77,46 +77,42 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
 // memory.  The rare sequences and controls write through out_.
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
-    std::size_t i = 0;
-    // What the last call left unfinished: a lead byte, or a sequence.
-    if (lead_ && i < n) {
-        unsigned char lead = lead_;
-        lead_ = 0;
-        if (is_trail_byte(p[i]))
-            character(static_cast<unsigned>(lead) << 8 | p[i++]);
-        else
-            replacement();
-    }
-    while (sequence_size_ > 0 && i < n) control(p[i++]);
-
     char* out = out_;
     auto put_here = [&out](const void* bytes, std::size_t size) {
         std::memcpy(out, bytes, size);
         out += size;
     };
-    auto character_here = [&](unsigned code) {
-        const cp932::Utf8Form& f = cp932::utf8_form_of(code);
+    auto put_form = [&](const cp932::Utf8Form& f) {
         if (f.size == 0) return put_here(replacement_, replacement_size_);
         std::memcpy(out, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
         out += f.size;
     };
+
+    std::size_t i = 0;
+    // What the last call left unfinished: a lead byte, or a sequence.
+    if (lead_ && i < n) {
+        const unsigned char lead = lead_;
+        lead_ = 0;
+        if (is_trail_byte(p[i]))
+            put_form(cp932::utf8_form_of(lead, p[i++]));
+        else
+            put_here(replacement_, replacement_size_);
+    }
+    out_ = out;
+    while (sequence_size_ > 0 && i < n) control(p[i++]);
+    out = out_;
+
     while (i < n) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
             if (i + 1 < n && is_pair(c, p[i + 1])) {
                 // Double-byte characters, one after the other, as most text is.
                 do {
-                    const cp932::Utf8Form& f = cp932::utf8_form_of(p[i], p[i + 1]);
-                    if (f.size == 0) {
-                        put_here(replacement_, replacement_size_);
-                    } else {
-                        std::memcpy(out, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
-                        out += f.size;
-                    }
+                    put_form(cp932::utf8_form_of(p[i], p[i + 1]));
                     i += 2;
                 } while (i + 1 < n && is_pair(p[i], p[i + 1]));
             } else if (!is_lead_byte(c)) {
-                character_here(c);  // half-width katakana, or no CP932
+                put_form(cp932::utf8_form_of(c));  // half-width katakana, or no CP932
                 ++i;
             } else if (i + 1 == n) {
                 lead_ = c;  // its trail comes with the next call, or never
@@ -211,16 +207,6 @@ inline void OutputConverter::put(const char* bytes, std::size_t size)
 {
     std::memcpy(out_, bytes, size);
     out_ += size;
-}
-
-// One character, by its code (the byte, or lead << 8 | trail), as UTF-8.
-// A lead byte and a trail that make no character get one replacement.
-inline void OutputConverter::character(unsigned code)
-{
-    const cp932::Utf8Form& f = cp932::utf8_form_of(code);
-    if (f.size == 0) return replacement();
-    std::memcpy(out_, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
-    out_ += f.size;
 }
 
 // The end: a lead byte without its trail gets a replacement, a sequence cut

@@ -50,7 +50,6 @@ private:
     void control(unsigned char c);
     void sequence_done();
     void put(const char* bytes, std::size_t size);
-    void character(unsigned code);
     void replacement() { put(replacement_, replacement_size_); }
 
     bool no_colour_ = false;
