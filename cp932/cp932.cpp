@@ -14,26 +14,24 @@ struct Decoding {
     std::uint16_t code_point;
 };
 
-// Sorted by CP932 code; searched by halves.
+// Every CP932 character and its code point, sorted by CP932 code.
 constexpr Decoding decodings[] = {
 #include "cp932/decode.inc"
 };
 
-constexpr Utf8Forms make_utf8_forms()
+constexpr CodePoints make_code_points()
 {
-    Utf8Forms forms{};
+    CodePoints points{};
+    for (std::uint16_t& p : points.of) p = replacement;
     for (const Decoding& d : decodings) {
         const unsigned code = d.code;
         if (code < 0x80) continue;
         if (code >= 0x100 && !(is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF))))
             continue;
-        char bytes[4] = {};
-        const std::size_t n = put_utf8(d.code_point, bytes);
-        Utf8Form& f = forms.form[utf8_slot(code)];
-        for (std::size_t i = 0; i < 3; ++i) f.bytes[i] = bytes[i];
-        f.size = static_cast<std::uint8_t>(n);
+        const unsigned slot = code < 0x100 ? row_starts.start[code] : row_starts.start[code >> 8] + (code & 0xFF);
+        points.of[slot] = d.code_point;
     }
-    return forms;
+    return points;
 }
 
 // How many blocks of 256 code points the table has codes in.
@@ -63,14 +61,6 @@ constexpr CodeBlocks make_code_blocks()
 
 constexpr CodeBlocks code_blocks = make_code_blocks();
 
-constexpr Utf8Forms utf8_forms = make_utf8_forms();
-
-char32_t code_point_of(unsigned cp932_code)
-{
-    if (cp932_code < 0x80) return cp932_code;
-    auto at = std::lower_bound(std::begin(decodings), std::end(decodings), cp932_code,
-                               [](const Decoding& d, unsigned code) { return d.code < code; });
-    return at != std::end(decodings) && at->code == cp932_code ? at->code_point : 0;
-}
+constexpr CodePoints code_points = make_code_points();
 
 }  // namespace cp932

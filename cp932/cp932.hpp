@@ -30,10 +30,6 @@ inline unsigned code_of(char32_t code_point)
     return block == 0 ? no_code : code_blocks.codes[block - 1][code_point & 0xFF];
 }
 
-// The code point of a CP932 code, or 0 when the code is no CP932 character.
-// ASCII is itself.
-char32_t code_point_of(unsigned cp932_code);
-
 // A code point as UTF-8 at `out` (room for four bytes); gives the bytes made.
 constexpr std::size_t put_utf8(char32_t cp, char* out)
 {
@@ -63,19 +59,13 @@ constexpr std::size_t put_utf8(char32_t cp, char* out)
 constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 constexpr bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
-// The UTF-8 of every CP932 character from 0x80 up, in a table made when the
-// program compiles: for the terminal, one look a character.
-struct Utf8Form {
-    char bytes[3];
-    std::uint8_t size;  // 0: no character
-};
-
 inline constexpr std::size_t trail_count = 0xFC - 0x40 + 1;
-inline constexpr std::size_t utf8_form_count = 0x80 + 60 * trail_count;
+inline constexpr std::size_t code_slot_count = 0x80 + 60 * trail_count;
 
-// Where the forms of a lead byte's row begin, less 0x40 (the first trail
-// byte): the form of lead, trail is at row_start[lead] + trail.  A byte that
-// is no lead byte has its own form, at row_start[byte] + 0 (0x80 up only).
+// Where the code points of a lead byte's row begin, less 0x40 (the first
+// trail byte): the code point of lead, trail is at row_start[lead] + trail.
+// A byte that is no lead byte has its own, at row_start[byte] + 0 (0x80 up
+// only).
 struct RowStarts {
     std::uint16_t start[256];
 };
@@ -89,22 +79,31 @@ inline constexpr RowStarts row_starts = [] {
     return r;
 }();
 
-// Where a code's form is: a byte from 0x80, or a lead byte and a trail byte.
-constexpr std::size_t utf8_slot(unsigned code)
+// The code point of every CP932 character from 0x80 up, in a table made
+// when the program compiles: one look a character.  A byte or a pair that is
+// no character has U+FFFD, the replacement character.
+struct CodePoints {
+    std::uint16_t of[code_slot_count];
+};
+extern const CodePoints code_points;
+
+inline constexpr char32_t replacement = 0xFFFD;
+
+// The code point of a lead byte and a trail byte.
+inline char32_t code_point_of(unsigned char lead, unsigned char trail)
 {
-    return code < 0x100 ? row_starts.start[code] : row_starts.start[code >> 8] + (code & 0xFF);
+    return code_points.of[row_starts.start[lead] + trail];
 }
 
-struct Utf8Forms {
-    Utf8Form form[utf8_form_count];
-};
-extern const Utf8Forms utf8_forms;
-
-// The form of a byte from 0x80 that is no lead byte, or of a lead byte and a trail byte.
-inline const Utf8Form& utf8_form_of(unsigned code) { return utf8_forms.form[utf8_slot(code)]; }
-inline const Utf8Form& utf8_form_of(unsigned char lead, unsigned char trail)
+// The code point of a CP932 code (the byte, or lead << 8 | trail), or
+// U+FFFD when the code is no CP932 character.  ASCII is itself.
+inline char32_t code_point_of(unsigned code)
 {
-    return utf8_forms.form[row_starts.start[lead] + trail];
+    if (code < 0x80) return code;
+    if (code < 0x100) return code_points.of[row_starts.start[code]];
+    const auto lead = static_cast<unsigned char>(code >> 8), trail = static_cast<unsigned char>(code);
+    if (code > 0xFFFF || !is_lead(lead) || !is_trail(trail)) return replacement;
+    return code_point_of(lead, trail);
 }
 
 }  // namespace cp932

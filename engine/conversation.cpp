@@ -41,14 +41,19 @@ constexpr bool is_lead_byte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0x
 template <std::size_t Size>
 class Text {
 public:
-    void put(char c)
+    void put(char c) { put(&c, 1); }
+
+    void put(const char* bytes, std::size_t n)
     {
-        if (size_ == Size) {
+        if (n > Size - size_) {
+            n = Size - size_;
             overflowed_ = true;
-            return;
         }
-        if (c == '\0' && zero_ == Size) zero_ = size_;
-        text_[size_++] = c;
+        if (zero_ == Size)
+            if (const void* zero = std::memchr(bytes, '\0', n))
+                zero_ = size_ + static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+        std::memcpy(text_ + size_, bytes, n);
+        size_ += n;
     }
 
     std::string_view finish()
@@ -100,11 +105,11 @@ public:
     {
         if (next_ == end_ && !fill()) return false;
         do {
-            while (next_ < end_) {
-                const char c = *next_++;
-                if (c == '\n') return true;
-                line.put(c);
-            }
+            const std::size_t left = static_cast<std::size_t>(end_ - next_);
+            const char* const lf = static_cast<const char*>(std::memchr(next_, '\n', left));
+            line.put(next_, lf ? static_cast<std::size_t>(lf - next_) : left);
+            next_ = lf ? lf + 1 : end_;
+            if (lf) return true;
         } while (fill());
         return true;
     }

@@ -105,7 +105,7 @@ std::string quoted(std::string_view cp932)
             const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
             const std::size_t size = pair ? 2 : 1;
             const char32_t cp = cp932::code_point_of(code);
-            if (cp != 0 && cp932::code_of(cp) == code) {
+            if (cp932::code_of(cp) == code) {  // not U+FFFD, and the same code back
                 char utf8[4];
                 out.append(utf8, cp932::put_utf8(cp, utf8));
             } else {

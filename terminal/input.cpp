@@ -59,10 +59,12 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
 {
     std::size_t made = 0;
     do {
-        // The carried bytes and as much new input as fits, in one piece.
+        // The carried bytes and as much new input as fits, in one piece;
+        // UTF-8 needs only enough to finish what was carried.
         char work[512];
         std::memcpy(work, carry_, carry_size_);
-        std::size_t take = std::min(bytes.size(), sizeof work - carry_size_);
+        const std::size_t wanted = decode_utf8_ ? (carry_size_ > 0 ? sizeof carry_ : 0) : sizeof work - carry_size_;
+        std::size_t take = std::min(bytes.size(), wanted);
         std::memcpy(work + carry_size_, bytes.data(), take);
         bytes.remove_prefix(take);
         const char* in = work;
@@ -71,6 +73,10 @@ std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size
 
         if (decode_utf8_) {
             made += convert_utf8(reinterpret_cast<const unsigned char*>(in), left, out + made);
+            if (carry_size_ == 0) {
+                made += convert_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out + made);
+                bytes = {};
+            }
             continue;
         }
         while (left > 0) {
@@ -138,46 +144,50 @@ inline std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 // not UTF-8.  Gives the bytes made; a sequence cut by the end waits.
 std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t left, char* out)
 {
-    std::size_t made = 0;
-    std::size_t i = 0;
-    while (i < left) {
-        unsigned char b = in[i];
+    auto follows = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    char* const start = out;
+    const unsigned char* const end = in + left;
+    while (in < end) {
+        const unsigned char b = *in;
         if (b < 0x80) {
-            out[made++] = static_cast<char>(b);
-            ++i;
+            *out++ = static_cast<char>(b);
+            ++in;
             continue;
         }
+        // A whole sequence: its code point, and whether it is a character.
         const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (length > 0 && i + length <= left) {
-            // The second byte's range, narrower after E0, ED, F0 and F4; the
-            // others are continuation bytes.  Checked and decoded in one pass.
-            const unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-            const unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-            const unsigned char second = in[i + 1];
-            bool good = second >= low && second <= high;
-            std::uint32_t cp = (length == 2 ? b & 0x1Fu : length == 3 ? b & 0x0Fu : b & 0x07u) << 6 | (second & 0x3Fu);
-            for (std::size_t k = 2; k < length; ++k) {
-                good &= (in[i + k] & 0xC0) == 0x80;
-                cp = cp << 6 | (in[i + k] & 0x3Fu);
+        if (length > 0 && static_cast<std::size_t>(end - in) >= length) {
+            std::uint32_t cp = 0;
+            bool good = false;
+            if (length == 3) {  // Japanese, nearly all of it
+                cp = (b & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
+                good = follows(in[1]) && follows(in[2]) && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+            } else if (length == 2) {
+                cp = (b & 0x1Fu) << 6 | (in[1] & 0x3Fu);
+                good = follows(in[1]);
+            } else {
+                cp = (b & 0x07u) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu);
+                good = follows(in[1]) && follows(in[2]) && follows(in[3]) && cp >= 0x10000 && cp <= 0x10FFFF;
             }
             if (good) {
-                made += put_code_point(cp, out + made);
-                i += length;
+                out += put_code_point(cp, out);
+                in += length;
                 continue;
             }
         }
         // Not UTF-8, one "?" for the lead byte and the continuation bytes
         // after it; unless the end cuts it, and the next read may bring more.
-        std::size_t skip = invalid_length(reinterpret_cast<const char*>(in + i), left - i);
-        if (i + skip == left && skip < length && left - i <= sizeof carry_) {
-            std::memcpy(carry_, in + i, left - i);
-            carry_size_ = left - i;
-            return made;
+        const std::size_t rest = static_cast<std::size_t>(end - in);
+        const std::size_t skip = invalid_length(reinterpret_cast<const char*>(in), rest);
+        if (skip == rest && skip < length && rest <= sizeof carry_) {
+            std::memcpy(carry_, in, rest);
+            carry_size_ = rest;
+            break;
         }
-        out[made++] = unknown;
-        i += skip;
+        *out++ = unknown;
+        in += skip;
     }
-    return made;
+    return static_cast<std::size_t>(out - start);
 }
 
 }  // namespace terminal

@@ -61,7 +61,6 @@ inline bool is_pair(unsigned char lead, unsigned char trail)
 void OutputConverter::open(const TerminalSettings& settings)
 {
     no_colour_ = settings.no_colour;
-    replacement_size_ = cp932::put_utf8(0xFFFD, replacement_);
 }
 
 std::size_t OutputConverter::convert(std::string_view cp932, char* out)
@@ -82,11 +81,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         std::memcpy(out, bytes, size);
         out += size;
     };
-    auto put_form = [&](const cp932::Utf8Form& f) {
-        if (f.size == 0) return put_here(replacement_, replacement_size_);
-        std::memcpy(out, &f, sizeof f);  // a fixed size copies fast; the size byte is written over next
-        out += f.size;
-    };
+    auto put_character = [&out](char32_t code_point) { out += cp932::put_utf8(code_point, out); };
 
     std::size_t i = 0;
     // What the last call left unfinished: a lead byte, or a sequence.
@@ -94,9 +89,9 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         const unsigned char lead = lead_;
         lead_ = 0;
         if (is_trail_byte(p[i]))
-            put_form(cp932::utf8_form_of(lead, p[i++]));
+            put_character(cp932::code_point_of(lead, p[i++]));
         else
-            put_here(replacement_, replacement_size_);
+            put_character(cp932::replacement);
     }
     out_ = out;
     while (sequence_size_ > 0 && i < n) control(p[i++]);
@@ -107,18 +102,19 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         if (c >= 0x80) {
             if (i + 1 < n && is_pair(c, p[i + 1])) {
                 // Double-byte characters, one after the other, as most text is.
+                const std::size_t last = n - 1;
                 do {
-                    put_form(cp932::utf8_form_of(p[i], p[i + 1]));
+                    put_character(cp932::code_point_of(p[i], p[i + 1]));
                     i += 2;
-                } while (i + 1 < n && is_pair(p[i], p[i + 1]));
+                } while (i < last && is_pair(p[i], p[i + 1]));
             } else if (!is_lead_byte(c)) {
-                put_form(cp932::utf8_form_of(c));  // half-width katakana, or no CP932
+                put_character(cp932::code_point_of(c));  // half-width katakana, or no CP932
                 ++i;
             } else if (i + 1 == n) {
                 lead_ = c;  // its trail comes with the next call, or never
                 ++i;
             } else {
-                put_here(replacement_, replacement_size_);  // a lead byte without a trail
+                put_character(cp932::replacement);  // a lead byte without a trail
                 ++i;
             }
         } else if (!is_special(c)) {
@@ -217,7 +213,7 @@ std::size_t OutputConverter::finish(char* out)
     out_ = out;
     if (lead_) {
         lead_ = 0;
-        replacement();
+        out_ += cp932::put_utf8(cp932::replacement, out_);
     }
     if (sequence_size_ > 0) {
         put(sequence_, sequence_size_);

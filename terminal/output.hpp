@@ -50,11 +50,8 @@ private:
     void control(unsigned char c);
     void sequence_done();
     void put(const char* bytes, std::size_t size);
-    void replacement() { put(replacement_, replacement_size_); }
 
     bool no_colour_ = false;
-    char replacement_[8] = "?";
-    std::size_t replacement_size_ = 1;
 
     // An escape sequence being collected.
     char sequence_[32];
