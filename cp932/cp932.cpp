@@ -22,14 +22,18 @@ constexpr Decoding decodings[] = {
 constexpr CodePoints make_code_points()
 {
     CodePoints points{};
-    for (std::uint16_t& p : points.of) p = replacement;
+    for (unsigned lead = 0; lead < 0x100; ++lead)
+        for (unsigned trail = 0; trail < 0x100; ++trail)
+            if (is_lead(static_cast<unsigned char>(lead)) && is_trail(static_cast<unsigned char>(trail)))
+                points.pair[row_of.of[lead]][trail] = replacement;
+    for (std::uint16_t& p : points.single) p = replacement;
     for (const Decoding& d : decodings) {
         const unsigned code = d.code;
         if (code < 0x80) continue;
-        if (code >= 0x100 && !(is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF))))
-            continue;
-        const unsigned slot = code < 0x100 ? row_starts.start[code] : row_starts.start[code >> 8] + (code & 0xFF);
-        points.of[slot] = d.code_point;
+        if (code < 0x100)
+            points.single[code - 0x80] = d.code_point;
+        else if (is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF)))
+            points.pair[row_of.of[code >> 8]][code & 0xFF] = d.code_point;
     }
     return points;
 }
@@ -52,7 +56,7 @@ constexpr CodeBlocks make_code_blocks()
     for (const Mapping& m : table) {
         std::uint8_t& block = b.block_of[m.code_point >> 8];
         if (block == 0) block = static_cast<std::uint8_t>(++next);
-        b.codes[block - 1][m.code_point & 0xFF] = m.bytes;
+        b.codes[block][m.code_point & 0xFF] = m.bytes;
     }
     return b;
 }

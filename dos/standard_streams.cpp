@@ -125,21 +125,28 @@ private:
         append(text);
     }
 
-    // A piece at a time, straight into the block; for another codeset than
-    // UTF-8, through the recoder.
+    // Straight into the block, as much at a time as surely fits, until it is
+    // nearly full; for another codeset than UTF-8, a piece at a time through
+    // the recoder.
     void write_converted(std::string_view text)
     {
         constexpr std::size_t piece = 2048;
         while (!text.empty()) {
-            const std::string_view p = text.substr(0, piece);
-            text.remove_prefix(p.size());
             if (recoding_) {
+                const std::string_view p = text.substr(0, piece);
+                text.remove_prefix(p.size());
                 char utf8[terminal::OutputConverter::room_for(piece)];
                 put_utf8({utf8, converter_.convert(p, utf8)});
-            } else {
-                make_room(terminal::OutputConverter::room_for(p.size()));
-                length_ += converter_.convert(p, block_ + length_);
+                continue;
             }
+            const std::size_t fits = terminal::OutputConverter::takes_for(sizeof block_ - length_);
+            if (fits < std::min(text.size(), piece / 8)) {
+                hand_over();
+                continue;
+            }
+            const std::string_view p = text.substr(0, fits);
+            text.remove_prefix(p.size());
+            length_ += converter_.convert(p, block_ + length_);
         }
     }
 
@@ -290,9 +297,8 @@ private:
             ended_ = n <= 0;
             return n > 0 ? static_cast<std::size_t>(n) : 0;
         }
-        // The converter gives at most four bytes of CP932 for each byte it takes.
-        char raw[2048];
-        const long n = read_some(raw, std::min(sizeof raw, room / 4));
+        char raw[4096];
+        const long n = read_some(raw, std::min(sizeof raw, converter_.takes_for(room)));
         if (n <= 0) {
             ended_ = true;
             return converter_.finish(into, room);

@@ -1,7 +1,5 @@
 #include "terminal/input.hpp"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +36,8 @@ bool InputConverter::open(const TerminalSettings& settings)
 {
     // UTF-8 under any of its names counts one "?" for each broken sequence;
     // under its plain names it is decoded here.
-    utf8_ = strncasecmp(settings.codeset, "UTF-8", 5) == 0 || strncasecmp(settings.codeset, "UTF8", 4) == 0;
-    decode_utf8_ = strcasecmp(settings.codeset, "UTF-8") == 0 || strcasecmp(settings.codeset, "UTF8") == 0;
+    utf8_ = names_a_utf8(settings.codeset);
+    decode_utf8_ = names_utf8(settings.codeset);
     // Code points as four bytes, little end first.  UTF-32 refuses what lies
     // past U+10FFFF, as UTF-8 does.
     decode_ = decode_utf8_ ? nullptr : host::open_recoding("UTF-32LE", settings.codeset);
@@ -125,18 +123,19 @@ std::size_t InputConverter::to_cp932(char* utf32, std::size_t size, char* out, s
 // made.  The NUL character is itself.
 inline std::size_t InputConverter::put_code_point(std::uint32_t cp, char* out)
 {
-    const unsigned code = cp932::code_of(cp);
-    if (code == cp932::no_code && cp != 0) {
-        out[0] = unknown;
-        return 1;
+    return put_code(cp932::code_of(cp), cp != 0, out);
+}
+
+// A CP932 code at `out`; no_code is "?", unless it is the NUL character's.
+inline std::size_t InputConverter::put_code(unsigned code, bool not_nul, char* out)
+{
+    if (code > 0xFF) {
+        out[0] = static_cast<char>(code >> 8);
+        out[1] = static_cast<char>(code & 0xFF);
+        return 2;
     }
-    if (code <= 0xFF) {
-        out[0] = static_cast<char>(code);
-        return 1;
-    }
-    out[0] = static_cast<char>(code >> 8);
-    out[1] = static_cast<char>(code & 0xFF);
-    return 2;
+    out[0] = code == cp932::no_code && not_nul ? unknown : static_cast<char>(code);
+    return 1;
 }
 
 // UTF-8, the usual terminal, is read here as the C library's converter
@@ -154,15 +153,22 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
             ++in;
             continue;
         }
-        // A whole sequence: its code point, and whether it is a character.
+        // Three bytes, as nearly all Japanese is: checked in one test.
+        if ((b & 0xF0) == 0xE0 && end - in >= 3) {
+            const unsigned c1 = in[1], c2 = in[2];
+            const std::uint32_t cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
+            if ((((c1 ^ 0x80) | (c2 ^ 0x80)) < 0x40) & (cp >= 0x800) & (cp - 0xD800 >= 0x800)) {
+                out += put_code(cp932::code_of_bmp(cp), true, out);
+                in += 3;
+                continue;
+            }
+        }
+        // A whole sequence of two or four: its code point, and whether it is a character.
         const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (length > 0 && static_cast<std::size_t>(end - in) >= length) {
+        if ((length == 2 || length == 4) && static_cast<std::size_t>(end - in) >= length) {
             std::uint32_t cp = 0;
             bool good = false;
-            if (length == 3) {  // Japanese, nearly all of it
-                cp = (b & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
-                good = follows(in[1]) && follows(in[2]) && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-            } else if (length == 2) {
+            if (length == 2) {
                 cp = (b & 0x1Fu) << 6 | (in[1] & 0x3Fu);
                 good = follows(in[1]);
             } else {

@@ -27,15 +27,24 @@ public:
     bool open(const TerminalSettings& settings);
     // The codeset, else UTF-8, which needs no converter.
     void open_or_utf8(TerminalSettings settings);
-    // Converts `bytes` into `out`, which has room for four bytes for every
-    // input byte; gives the number of CP932 bytes made.
+    // Converts `bytes` into `out`, which has room for what takes_for gives;
+    // gives the number of CP932 bytes made.
     std::size_t convert(std::string_view bytes, char* out, std::size_t room);
+    // How many bytes convert may take to make no more than `room`: UTF-8
+    // makes no more bytes than it takes, with what it carried; another
+    // codeset up to four for one.
+    std::size_t takes_for(std::size_t room) const
+    {
+        if (!decode_utf8_) return room / 4;
+        return room > sizeof carry_ ? room - sizeof carry_ : 0;
+    }
     // At end of input: a cut sequence left over becomes "?".
     std::size_t finish(char* out, std::size_t room);
 
 private:
     std::size_t to_cp932(char* utf32, std::size_t size, char* out, std::size_t room);
     std::size_t put_code_point(std::uint32_t cp, char* out);
+    std::size_t put_code(unsigned code, bool not_nul, char* out);
     std::size_t convert_utf8(const unsigned char* in, std::size_t size, char* out);
     std::size_t invalid_length(const char* bytes, std::size_t size) const;
 

@@ -35,26 +35,15 @@ std::string_view vt_meaning_of(char c)
 }
 
 constexpr bool is_lead_byte(unsigned char c) { return cp932::is_lead(c); }
-constexpr bool is_trail_byte(unsigned char c) { return cp932::is_trail(c); }
 
-// Which bytes can lead and which can trail a double-byte character, and
-// which are plain ASCII (none of the controls above), a bit each.
-constexpr unsigned char leads = 1, trails = 2, plain = 4;
-constexpr struct ByteKinds {
-    unsigned char of[256];
-} byte_kinds = [] {
-    ByteKinds k{};
-    for (unsigned b = 0; b < 256; ++b)
-        k.of[b] = static_cast<unsigned char>((cp932::is_lead(static_cast<unsigned char>(b)) ? leads : 0) |
-                                             (cp932::is_trail(static_cast<unsigned char>(b)) ? trails : 0) |
-                                             (b < 0x80 && !is_special(static_cast<unsigned char>(b)) ? plain : 0));
+// Which bytes are plain ASCII, none of the controls above: a look each.
+constexpr struct PlainBytes {
+    bool of[256];
+} plain = [] {
+    PlainBytes k{};
+    for (unsigned b = 0; b < 0x80; ++b) k.of[b] = !is_special(static_cast<unsigned char>(b));
     return k;
 }();
-
-inline bool is_pair(unsigned char lead, unsigned char trail)
-{
-    return (byte_kinds.of[lead] & leads) && (byte_kinds.of[trail] & trails);
-}
 
 }  // namespace
 
@@ -81,17 +70,28 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         std::memcpy(out, bytes, size);
         out += size;
     };
-    auto put_character = [&out](char32_t code_point) { out += cp932::put_utf8(code_point, out); };
+    // Every code point the tables give lies between U+0080 and U+FFFF.
+    auto put_character = [&out](char32_t cp) {
+        auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
+        if (cp < 0x800) {
+            out[0] = byte(0xC0 | cp >> 6);
+            out[1] = byte(0x80 | (cp & 0x3F));
+            out += 2;
+            return;
+        }
+        out[0] = byte(0xE0 | cp >> 12);
+        out[1] = byte(0x80 | (cp >> 6 & 0x3F));
+        out[2] = byte(0x80 | (cp & 0x3F));
+        out += 3;
+    };
 
     std::size_t i = 0;
     // What the last call left unfinished: a lead byte, or a sequence.
     if (lead_ && i < n) {
-        const unsigned char lead = lead_;
+        const char32_t cp = cp932::pair_code_point(lead_, p[i]);
         lead_ = 0;
-        if (is_trail_byte(p[i]))
-            put_character(cp932::code_point_of(lead, p[i++]));
-        else
-            put_character(cp932::replacement);
+        put_character(cp != 0 ? cp : cp932::replacement);
+        if (cp != 0) ++i;
     }
     out_ = out;
     while (sequence_size_ > 0 && i < n) control(p[i++]);
@@ -100,28 +100,22 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
     while (i < n) {
         const unsigned char c = p[i];
         if (c >= 0x80) {
-            if (i + 1 < n && is_pair(c, p[i + 1])) {
-                // Double-byte characters, one after the other, as most text is.
-                const std::size_t last = n - 1;
-                do {
-                    put_character(cp932::code_point_of(p[i], p[i + 1]));
-                    i += 2;
-                } while (i < last && is_pair(p[i], p[i + 1]));
-            } else if (!is_lead_byte(c)) {
-                put_character(cp932::code_point_of(c));  // half-width katakana, or no CP932
-                ++i;
-            } else if (i + 1 == n) {
-                lead_ = c;  // its trail comes with the next call, or never
-                ++i;
-            } else {
+            // Double-byte characters, one after the other, as most text is.
+            for (char32_t cp; i + 1 < n && (cp = cp932::pair_code_point(p[i], p[i + 1])) != 0; i += 2)
+                put_character(cp);
+            if (i == n || p[i] < 0x80) continue;
+            const unsigned char b = p[i++];
+            if (!is_lead_byte(b))
+                put_character(cp932::single_code_point(b));  // half-width katakana, or no CP932
+            else if (i == n)
+                lead_ = b;  // its trail comes with the next call, or never
+            else
                 put_character(cp932::replacement);  // a lead byte without a trail
-                ++i;
-            }
         } else if (!is_special(c)) {
             // ASCII is itself in UTF-8; a byte at a time, as runs are short.
             do
                 *out++ = static_cast<char>(p[i++]);
-            while (i < n && (byte_kinds.of[p[i]] & plain));
+            while (i < n && plain.of[p[i]]);
         } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' && p[i + 2] == 'm') {
             put_here(p + i, 3);  // the reset, as every reply has it: as it is
             i += 3;

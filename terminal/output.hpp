@@ -36,6 +36,8 @@ public:
     // The room `out` needs for converting `size` bytes: a byte can become
     // three, and a sequence held from the call before comes too.
     static constexpr std::size_t room_for(std::size_t size) { return 4 * size + 64; }
+    // How many bytes surely convert into `room`: the other way round.
+    static constexpr std::size_t takes_for(std::size_t room) { return room < 64 ? 0 : (room - 64) / 4; }
 
     void open(const TerminalSettings& settings);
     // The UTF-8 of `cp932` at `out`, which has room_for(cp932.size()): how

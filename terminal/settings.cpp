@@ -56,15 +56,24 @@ TerminalSettings terminal_settings_for(std::string_view locale, const char* (*in
     return settings;
 }
 
-bool names_utf8(std::string_view codeset)
+namespace {
+
+// Whether `s` is `lower`, ASCII letters in either case.
+bool equals_folded(std::string_view s, std::string_view lower)
 {
-    auto folded = [](std::string_view s, std::string_view lower) {
-        if (s.size() != lower.size()) return false;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            if ((s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i]) != lower[i]) return false;
-        return true;
-    };
-    return folded(codeset, "utf-8") || folded(codeset, "utf8");
+    if (s.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i]) != lower[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool names_utf8(std::string_view codeset) { return equals_folded(codeset, "utf-8") || equals_folded(codeset, "utf8"); }
+
+bool names_a_utf8(std::string_view codeset)
+{
+    return equals_folded(codeset.substr(0, 5), "utf-8") || equals_folded(codeset.substr(0, 4), "utf8");
 }
 
 TerminalSettings terminal_settings_from_environment()

@@ -23,6 +23,9 @@ TerminalSettings terminal_settings_from_environment();
 // UTF-8 under either of its names, in any case: converted through the
 // tables the build carries, with no converter module.
 bool names_utf8(std::string_view codeset);
+// UTF-8 under either name with more after it, such as "UTF-8-MAC": one of
+// its kind, though the tables do not convert it.
+bool names_a_utf8(std::string_view codeset);
 
 // The codeset for a locale name, as above; `installed` is the codeset of the
 // installed locale, asked for only when the name has none.
