@@ -130,7 +130,8 @@ private:
     // the recoder.
     void write_converted(std::string_view text)
     {
-        constexpr std::size_t piece = 2048;
+        constexpr std::size_t piece = 2048;  // through the recoder
+        constexpr std::size_t least = 256;   // a block with room for less of the text goes out first
         while (!text.empty()) {
             if (recoding_) {
                 const std::string_view p = text.substr(0, piece);
@@ -140,7 +141,7 @@ private:
                 continue;
             }
             const std::size_t fits = terminal::OutputConverter::takes_for(sizeof block_ - length_);
-            if (fits < std::min(text.size(), piece / 8)) {
+            if (fits < std::min(text.size(), least)) {
                 hand_over();
                 continue;
             }
@@ -192,7 +193,7 @@ private:
         while (done < length_) {
             long n = host::system_write(block_ + done, length_ - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EPIPE) end_for_broken_pipe();
+            if (n < 0 && errno == EPIPE) host::end_as_broken_pipe();
             if (n <= 0) {
                 if (failure_ == 0) failure_ = n < 0 ? errno : EIO;
                 break;
@@ -213,8 +214,6 @@ private:
         host::give_back_terminal();
         std::_Exit(write_failed);
     }
-
-    [[noreturn]] static void end_for_broken_pipe() { host::end_as_broken_pipe(); }
 
     terminal::Mode mode_;
     bool terminal_;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/sequences.hpp"
+#include "cp932/cp932.hpp"
 
 namespace engine {
 
@@ -31,9 +32,6 @@ constexpr double band_scale(Pick pick)
 
 // The word read skips these and stops at them; no byte from 0x80 up is one.
 constexpr bool is_white(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
-// The first byte of a double-byte CP932 character.
-constexpr bool is_lead_byte(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // A name or a line as the conversation keeps it: the longest prefix of whole
 // characters that fits (a lead byte whose trail would not fit goes too),
@@ -62,7 +60,7 @@ public:
             // Which bytes began a character is known only from the start.
             bool pair_open = false;
             for (std::size_t i = 0; i < size_; ++i)
-                pair_open = !pair_open && is_lead_byte(static_cast<unsigned char>(text_[i]));
+                pair_open = !pair_open && cp932::is_lead(static_cast<unsigned char>(text_[i]));
             if (pair_open) --size_;
         }
         return {text_, std::min(size_, zero_)};

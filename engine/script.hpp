@@ -261,11 +261,6 @@ constexpr std::size_t placeholder_count(std::string_view body)
     return n;
 }
 
-constexpr bool begins_with(std::string_view text, const Keyword& k)
-{
-    return text.starts_with(k.text.substr(0, k.length));
-}
-
 // Where in a script a finding is.
 enum class Part : std::uint8_t {
     greeting,            // item: which

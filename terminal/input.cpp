@@ -1,7 +1,6 @@
 #include "terminal/input.hpp"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "cp932/cp932.hpp"
@@ -11,6 +10,12 @@ namespace terminal {
 namespace {
 
 constexpr char unknown = '?';
+
+// The length of the UTF-8 sequence a lead byte begins, or 0 for a byte that begins none.
+constexpr std::size_t utf8_length(unsigned char lead)
+{
+    return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
 
 }  // namespace
 
@@ -25,8 +30,7 @@ InputConverter::~InputConverter()
 std::size_t InputConverter::invalid_length(const char* bytes, std::size_t size) const
 {
     if (!utf8_) return 1;
-    unsigned char lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t expected = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    const std::size_t expected = std::max<std::size_t>(utf8_length(static_cast<unsigned char>(bytes[0])), 1);
     std::size_t n = 1;
     while (n < expected && n < size && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) ++n;
     return n;
@@ -56,27 +60,31 @@ void InputConverter::open_or_utf8(TerminalSettings settings)
 std::size_t InputConverter::convert(std::string_view bytes, char* out, std::size_t room)
 {
     std::size_t made = 0;
+    if (decode_utf8_) {
+        // What was carried, with enough new input to finish it; then the
+        // rest where it lies.
+        while (carry_size_ > 0 && !bytes.empty()) {
+            unsigned char work[2 * sizeof carry_];
+            const std::size_t take = std::min(bytes.size(), sizeof carry_);
+            std::memcpy(work, carry_, carry_size_);
+            std::memcpy(work + carry_size_, bytes.data(), take);
+            bytes.remove_prefix(take);
+            const std::size_t size = carry_size_ + take;
+            carry_size_ = 0;
+            made += convert_utf8(work, size, out + made);
+        }
+        return made + convert_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out + made);
+    }
     do {
-        // The carried bytes and as much new input as fits, in one piece;
-        // UTF-8 needs only enough to finish what was carried.
+        // The carried bytes and as much new input as fits, in one piece.
         char work[512];
         std::memcpy(work, carry_, carry_size_);
-        const std::size_t wanted = decode_utf8_ ? (carry_size_ > 0 ? sizeof carry_ : 0) : sizeof work - carry_size_;
-        std::size_t take = std::min(bytes.size(), wanted);
+        const std::size_t take = std::min(bytes.size(), sizeof work - carry_size_);
         std::memcpy(work + carry_size_, bytes.data(), take);
         bytes.remove_prefix(take);
         const char* in = work;
         std::size_t left = carry_size_ + take;
         carry_size_ = 0;
-
-        if (decode_utf8_) {
-            made += convert_utf8(reinterpret_cast<const unsigned char*>(in), left, out + made);
-            if (carry_size_ == 0) {
-                made += convert_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out + made);
-                bytes = {};
-            }
-            continue;
-        }
         while (left > 0) {
             char utf32[sizeof work * 4];
             char* outp = utf32;
@@ -164,7 +172,7 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
             }
         }
         // A whole sequence of two or four: its code point, and whether it is a character.
-        const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        const std::size_t length = utf8_length(b);
         if ((length == 2 || length == 4) && static_cast<std::size_t>(end - in) >= length) {
             std::uint32_t cp = 0;
             bool good = false;

@@ -1,7 +1,5 @@
 #include "terminal/output.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/sequences.hpp"
@@ -12,7 +10,6 @@ namespace terminal {
 namespace {
 
 namespace pc98 = console::sequences;
-
 
 constexpr char esc = 0x1B;
 constexpr unsigned char cursor_right = pc98::cursor_right;
@@ -33,8 +30,6 @@ std::string_view vt_meaning_of(char c)
         if (m.pc98.size() == 1 && m.pc98[0] == c) return m.vt;
     return {};
 }
-
-constexpr bool is_lead_byte(unsigned char c) { return cp932::is_lead(c); }
 
 // Which bytes are plain ASCII, none of the controls above: a look each.
 constexpr struct PlainBytes {
@@ -66,10 +61,6 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
     char* out = out_;
-    auto put_here = [&out](const void* bytes, std::size_t size) {
-        std::memcpy(out, bytes, size);
-        out += size;
-    };
     // Every code point the tables give lies between U+0080 and U+FFFF.
     auto put_character = [&out](char32_t cp) {
         auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
@@ -105,7 +96,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
                 put_character(cp);
             if (i == n || p[i] < 0x80) continue;
             const unsigned char b = p[i++];
-            if (!is_lead_byte(b))
+            if (!cp932::is_lead(b))
                 put_character(cp932::single_code_point(b));  // half-width katakana, or no CP932
             else if (i == n)
                 lead_ = b;  // its trail comes with the next call, or never
@@ -117,39 +108,40 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
                 *out++ = static_cast<char>(p[i++]);
             while (i < n && plain.of[p[i]]);
         } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' && p[i + 2] == 'm') {
-            put_here(p + i, 3);  // the reset, as every reply has it: as it is
+            // The reset and the colours, as every reply has them, pass as
+            // they are, told by their shape: through the general path below,
+            // a turn of the converted mode takes a tenth more instructions.
+            std::memcpy(out, p + i, 3);
+            out += 3;
             i += 3;
         } else if (c == esc && !no_colour_ && i + 4 < n && p[i + 1] == '[' && p[i + 2] == '3' && p[i + 4] == 'm') {
-            put_here(p + i, 5);  // a colour
+            std::memcpy(out, p + i, 5);
+            out += 5;
             i += 5;
+        } else if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
+            // Any other sequence whole in this text.
+            const std::string_view vt = vt_form({reinterpret_cast<const char*>(p + i), whole});
+            std::memcpy(out, vt.data(), vt.size());
+            out += vt.size();
+            i += whole;
         } else {
             out_ = out;
-            if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
-                i += whole;
-            } else {
-                // A trail byte is never one of these, so they cannot split a character.
-                control(p[i++]);
-                while (sequence_size_ > 0 && i < n) control(p[i++]);
-            }
+            // A trail byte is never one of these, so they cannot split a character.
+            control(p[i++]);
+            while (sequence_size_ > 0 && i < n) control(p[i++]);
             out = out_;
         }
     }
     out_ = out;
 }
 
-// A sequence that stands whole at `p`, as the engine writes its colours:
-// taken at once; gives its length, or 0 when there is none.
+// The length of the CSI sequence that stands whole at `p`, or 0.
 std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n)
 {
     if (n < 3 || p[1] != '[') return 0;
     for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
         if (p[i] < 0x20 || p[i] > 0x7E) return 0;
-        if (p[i] >= 0x40) {
-            std::memcpy(sequence_, p, i + 1);
-            sequence_size_ = i + 1;
-            sequence_done();
-            return i + 1;
-        }
+        if (p[i] >= 0x40) return i + 1;
     }
     return 0;
 }
@@ -183,13 +175,19 @@ void OutputConverter::control(unsigned char c)
 
 void OutputConverter::sequence_done()
 {
-    std::string_view s(sequence_, sequence_size_);
+    const std::string_view vt = vt_form({sequence_, sequence_size_});
+    put(vt.data(), vt.size());
     sequence_size_ = 0;
-    if (no_colour_ && is_colour_sequence(s)) return;
+}
+
+// What a whole sequence becomes: nothing, its VT meaning, or itself.
+std::string_view OutputConverter::vt_form(std::string_view s) const
+{
+    if (no_colour_ && is_colour_sequence(s)) return {};
     if (s.size() >= 4 && (s[2] == '>' || s[2] == '2'))  // only these can be translated
         for (const pc98::VtMeaning& t : pc98::vt_meanings)
-            if (s == t.pc98) return put(t.vt.data(), t.vt.size());
-    put(s.data(), s.size());
+            if (s == t.pc98) return t.vt;
+    return s;
 }
 
 // Bytes already UTF-8.

@@ -48,9 +48,10 @@ public:
 
 private:
     void convert_bytes(const unsigned char* p, std::size_t n);
-    std::size_t whole_sequence(const unsigned char* p, std::size_t n);
+    static std::size_t whole_sequence(const unsigned char* p, std::size_t n);
     void control(unsigned char c);
     void sequence_done();
+    std::string_view vt_form(std::string_view s) const;
     void put(const char* bytes, std::size_t size);
 
     bool no_colour_ = false;
