@@ -183,7 +183,7 @@ void OutputConverter::sequence_done()
 // What a whole sequence becomes: nothing, its VT meaning, or itself.
 std::string_view OutputConverter::vt_form(std::string_view s) const
 {
-    if (no_colour_ && is_colour_sequence(s)) return {};
+    if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
     if (s.size() >= 4 && (s[2] == '>' || s[2] == '2'))  // only these can be translated
         for (const pc98::VtMeaning& t : pc98::vt_meanings)
             if (s == t.pc98) return t.vt;
