@@ -19,23 +19,23 @@ constexpr Decoding decodings[] = {
 #include "cp932/decode.inc"
 };
 
-constexpr CodePoints make_code_points()
+constexpr Utf8Forms make_utf8_forms()
 {
-    CodePoints points{};
+    Utf8Forms forms{};
     for (unsigned lead = 0; lead < 0x100; ++lead)
         for (unsigned trail = 0; trail < 0x100; ++trail)
             if (is_lead(static_cast<unsigned char>(lead)) && is_trail(static_cast<unsigned char>(trail)))
-                points.pair[row_of.of[lead]][trail] = replacement;
-    for (std::uint16_t& p : points.single) p = replacement;
+                forms.pair[row_of.of[lead]][trail] = form_of(replacement);
+    for (std::uint32_t& f : forms.single) f = form_of(replacement);
     for (const Decoding& d : decodings) {
         const unsigned code = d.code;
         if (code < 0x80) continue;
         if (code < 0x100)
-            points.single[code - 0x80] = d.code_point;
+            forms.single[code - 0x80] = form_of(d.code_point);
         else if (is_lead(static_cast<unsigned char>(code >> 8)) && is_trail(static_cast<unsigned char>(code & 0xFF)))
-            points.pair[row_of.of[code >> 8]][code & 0xFF] = d.code_point;
+            forms.pair[row_of.of[code >> 8]][code & 0xFF] = form_of(d.code_point);
     }
-    return points;
+    return forms;
 }
 
 // How many blocks of 256 code points the table has codes in.
@@ -65,6 +65,6 @@ constexpr CodeBlocks make_code_blocks()
 
 constexpr CodeBlocks code_blocks = make_code_blocks();
 
-constexpr CodePoints code_points = make_code_points();
+constexpr Utf8Forms utf8_forms = make_utf8_forms();
 
 }  // namespace cp932

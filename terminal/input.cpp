@@ -161,12 +161,20 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
             ++in;
             continue;
         }
-        // Three bytes, as nearly all Japanese is: checked in one test.
-        if ((b & 0xF0) == 0xE0 && end - in >= 3) {
-            const unsigned c1 = in[1], c2 = in[2];
-            const std::uint32_t cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
-            if ((((c1 ^ 0x80) | (c2 ^ 0x80)) < 0x40) & (cp >= 0x800) & (cp - 0xD800 >= 0x800)) {
-                out += put_code(cp932::code_of_bmp(cp), true, out);
+        // Three bytes, as nearly all Japanese is: continuation bytes become
+        // 0 to 0x3F, and the code point is U+0800 to U+FFFF, not a surrogate.
+        if (b >= 0xE0 && b <= 0xEF && end - in >= 3) {
+            const unsigned c1 = in[1] ^ 0x80u, c2 = in[2] ^ 0x80u;
+            const std::uint32_t cp = (b & 0x0Fu) << 12 | c1 << 6 | c2;
+            if ((c1 | c2) < 0x40 && (cp - 0x800 < 0xD800 - 0x800 || cp >= 0xE000)) {
+                const unsigned code = cp932::code_of_bmp(cp);
+                if (code > 0xFF) {
+                    out[0] = static_cast<char>(code >> 8);
+                    out[1] = static_cast<char>(code & 0xFF);
+                    out += 2;
+                } else {
+                    *out++ = code == cp932::no_code ? unknown : static_cast<char>(code);
+                }
                 in += 3;
                 continue;
             }

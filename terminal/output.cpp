@@ -61,28 +61,13 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
     char* out = out_;
-    // Every code point the tables give lies between U+0080 and U+FFFF.
-    auto put_character = [&out](char32_t cp) {
-        auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
-        if (cp < 0x800) {
-            out[0] = byte(0xC0 | cp >> 6);
-            out[1] = byte(0x80 | (cp & 0x3F));
-            out += 2;
-            return;
-        }
-        out[0] = byte(0xE0 | cp >> 12);
-        out[1] = byte(0x80 | (cp >> 6 & 0x3F));
-        out[2] = byte(0x80 | (cp & 0x3F));
-        out += 3;
-    };
-
     std::size_t i = 0;
     // What the last call left unfinished: a lead byte, or a sequence.
     if (lead_ && i < n) {
-        const char32_t cp = cp932::pair_code_point(lead_, p[i]);
+        const std::uint32_t form = cp932::pair_form(lead_, p[i]);
         lead_ = 0;
-        put_character(cp != 0 ? cp : cp932::replacement);
-        if (cp != 0) ++i;
+        out += cp932::put_form(form != 0 ? form : cp932::form_of(cp932::replacement), out);
+        if (form != 0) ++i;
     }
     out_ = out;
     while (sequence_size_ > 0 && i < n) control(p[i++]);
@@ -92,16 +77,16 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         const unsigned char c = p[i];
         if (c >= 0x80) {
             // Double-byte characters, one after the other, as most text is.
-            for (char32_t cp; i + 1 < n && (cp = cp932::pair_code_point(p[i], p[i + 1])) != 0; i += 2)
-                put_character(cp);
+            for (std::uint32_t form; i + 1 < n && (form = cp932::pair_form(p[i], p[i + 1])) != 0; i += 2)
+                out += cp932::put_form(form, out);
             if (i == n || p[i] < 0x80) continue;
             const unsigned char b = p[i++];
             if (!cp932::is_lead(b))
-                put_character(cp932::single_code_point(b));  // half-width katakana, or no CP932
+                out += cp932::put_form(cp932::single_form(b), out);  // half-width katakana, or no CP932
             else if (i == n)
                 lead_ = b;  // its trail comes with the next call, or never
             else
-                put_character(cp932::replacement);  // a lead byte without a trail
+                out += cp932::put_form(cp932::form_of(cp932::replacement), out);  // a lead byte without a trail
         } else if (!is_special(c)) {
             // ASCII is itself in UTF-8; a byte at a time, as runs are short.
             do
