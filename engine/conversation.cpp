@@ -221,12 +221,13 @@ void render_reply(Output& out, const Reply& reply, std::string_view line, std::s
     }
     // Colour, body with its arguments, reset, ending.
     out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
+    // A sound script has an argument for every "%s" (see check_reply): a
+    // body without arguments is shown as it is, without a look for one.
     std::string_view body = reply.body;
-    std::size_t arg = 0;
-    for (std::size_t at; (at = body.find("%s")) != std::string_view::npos; body.remove_prefix(at + 2)) {
+    for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {
         out.add(body.substr(0, at));
-        if (arg < reply.arg_count) out.add(reply.args[arg] == ReplyArg::Line ? line : name);
-        ++arg;
+        out.add(reply.args[arg] == ReplyArg::Line ? line : name);
+        body.remove_prefix(at + 2);
     }
     out.add(body);
     out.add(reset_sequence);

@@ -17,6 +17,16 @@ constexpr unsigned char cursor_home = pc98::cursor_home;
 
 constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_right || c == cursor_home; }
 
+// The byte after the CSI of every PC-9801 sequence with a VT meaning of its
+// own: any other sequence is the same on a VT.
+constexpr bool begins_translated(char third) { return third == '>' || third == '2'; }
+static_assert([] {
+    for (const pc98::VtMeaning& m : pc98::vt_meanings)
+        if (m.pc98.size() > 1 && !(m.pc98.size() >= 4 && m.pc98.substr(0, 2) == "\x1b[" && begins_translated(m.pc98[2])))
+            return false;
+    return true;
+}());
+
 bool is_colour_sequence(std::string_view s)
 {
     return s == pc98::default_attributes ||
@@ -169,7 +179,7 @@ void OutputConverter::sequence_done()
 std::string_view OutputConverter::vt_form(std::string_view s) const
 {
     if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
-    if (s.size() >= 4 && (s[2] == '>' || s[2] == '2'))  // only these can be translated
+    if (s.size() >= 4 && begins_translated(s[2]))
         for (const pc98::VtMeaning& t : pc98::vt_meanings)
             if (s == t.pc98) return t.vt;
     return s;
