@@ -223,7 +223,9 @@ private:
     terminal::OutputConverter converter_;
     terminal::Recoder recoder_;
     bool recoding_ = false;  // to another codeset than UTF-8
-    char block_[16384];
+    // Room for what the turns of one read of the input write, in either
+    // mode: one write to the system for each read.
+    char block_[32768];
     std::size_t length_ = 0;
     char row_[256];
     std::size_t row_size_ = 0;
@@ -296,7 +298,7 @@ private:
             ended_ = n <= 0;
             return n > 0 ? static_cast<std::size_t>(n) : 0;
         }
-        char raw[4096];
+        char raw[8192];  // as much as the engine takes at a time
         const long n = read_some(raw, std::min(sizeof raw, converter_.takes_for(room)));
         if (n <= 0) {
             ended_ = true;
