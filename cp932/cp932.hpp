@@ -101,7 +101,7 @@ inline constexpr char32_t replacement = 0xFFFD;
 constexpr unsigned form_shift(unsigned k) { return std::endian::native == std::endian::little ? 8 * k : 24 - 8 * k; }
 inline constexpr unsigned form_size_shift = std::endian::native == std::endian::little ? 24 : 0;
 
-// The form of a code point from U+0080 to U+FFFF, which is two bytes or three.
+// The form of a code point up to U+FFFF, which is one byte, two or three.
 constexpr std::uint32_t form_of(char32_t cp)
 {
     char bytes[4] = {};
@@ -131,7 +131,7 @@ inline std::uint32_t single_form(unsigned char byte) { return utf8_forms.single[
 
 // The code point of a CP932 code (the byte, or lead << 8 | trail), or
 // U+FFFD when the code is no CP932 character.  ASCII is itself.
-constexpr char32_t code_point_of(unsigned code)
+inline char32_t code_point_of(unsigned code)
 {
     if (code < 0x80) return code;
     if (code > 0xFFFF) return replacement;
@@ -139,6 +139,7 @@ constexpr char32_t code_point_of(unsigned code)
                                             : utf8_forms.pair[row_of.of[code >> 8]][code & 0xFF];
     if (form == 0) return replacement;
     auto byte = [form](unsigned k) { return char32_t{form >> form_shift(k) & 0xFF}; };
+    if (size_of_form(form) == 1) return byte(0);
     if (size_of_form(form) == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
     return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
 }

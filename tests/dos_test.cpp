@@ -1,11 +1,13 @@
 // The stand-in for the DOS services, in-process: the mode from the locale,
 // the terminal's codeset, the converters in both directions, the clock.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "cp932/cp932.hpp"
 #include "dos/clock.hpp"
 #include "terminal/mode.hpp"
 #include "terminal/input.hpp"
@@ -123,6 +125,41 @@ TEST(OutputConverter, BytesThatAreNotCp932BecomeTheReplacement)
     // A codeset in which ASCII is not itself: text, controls and the replacement alike.
     EXPECT_EQ(convert_out({"a\x1b[2J\x80"}, false, "UTF-16LE"),
               std::string("a\0\x1b\0[\0" "2\0J\0\x1b\0[\0H\0\xFD\xFF", 18));
+}
+
+// Every CP932 character, a byte or a pair, becomes the UTF-8 the C library's
+// converter makes of it; one it does not know becomes U+FFFD.
+TEST(OutputConverter, EveryCharacterIsTheUtf8OfTheCLibrary)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP932 converter";
+    auto by_iconv = [&](std::string bytes) {
+        char out[16];
+        char* in = bytes.data();
+        char* o = out;
+        std::size_t left = bytes.size(), room = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &left, &o, &room) == static_cast<std::size_t>(-1)) return std::string("\xEF\xBF\xBD");
+        return std::string(out, static_cast<std::size_t>(o - out));
+    };
+    int checked = 0;
+    for (unsigned first = 0x80; first <= 0xFF; ++first) {
+        const auto lead = static_cast<unsigned char>(first);
+        if (!cp932::is_lead(lead)) {
+            const std::string byte(1, static_cast<char>(lead));
+            ASSERT_EQ(convert_out({byte}), by_iconv(byte)) << std::hex << first;
+            ++checked;
+            continue;
+        }
+        for (unsigned second = 0x40; second <= 0xFC; ++second) {
+            if (!cp932::is_trail(static_cast<unsigned char>(second))) continue;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(second)};
+            ASSERT_EQ(convert_out({pair}), by_iconv(pair)) << std::hex << first << " " << second;
+            ++checked;
+        }
+    }
+    iconv_close(cd);
+    EXPECT_EQ(checked, 68 + 60 * 188);
 }
 
 TEST(OutputConverter, ThePc98ControlsGetTheirVtMeaning)
