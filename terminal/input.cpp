@@ -167,14 +167,7 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
             const unsigned c1 = in[1] ^ 0x80u, c2 = in[2] ^ 0x80u;
             const std::uint32_t cp = (b & 0x0Fu) << 12 | c1 << 6 | c2;
             if ((c1 | c2) < 0x40 && (cp - 0x800 < 0xD800 - 0x800 || cp >= 0xE000)) {
-                const unsigned code = cp932::code_of_bmp(cp);
-                if (code > 0xFF) {
-                    out[0] = static_cast<char>(code >> 8);
-                    out[1] = static_cast<char>(code & 0xFF);
-                    out += 2;
-                } else {
-                    *out++ = code == cp932::no_code ? unknown : static_cast<char>(code);
-                }
+                out += put_code(cp932::code_of_bmp(cp), true, out);
                 in += 3;
                 continue;
             }
