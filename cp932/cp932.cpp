@@ -25,8 +25,8 @@ constexpr Utf8Forms make_utf8_forms()
     for (unsigned lead = 0; lead < 0x100; ++lead)
         for (unsigned trail = 0; trail < 0x100; ++trail)
             if (is_lead(static_cast<unsigned char>(lead)) && is_trail(static_cast<unsigned char>(trail)))
-                forms.pair[row_of.of[lead]][trail] = form_of(replacement);
-    for (std::uint32_t& f : forms.single) f = form_of(replacement);
+                forms.pair[row_of.of[lead]][trail] = replacement_form;
+    for (std::uint32_t& f : forms.single) f = replacement_form;
     for (const Decoding& d : decodings) {
         const unsigned code = d.code;
         if (code < 0x80) continue;

@@ -113,6 +113,8 @@ constexpr std::uint32_t form_of(char32_t cp)
 
 constexpr std::size_t size_of_form(std::uint32_t form) { return form >> form_size_shift & 0xFF; }
 
+inline constexpr std::uint32_t replacement_form = form_of(replacement);
+
 // A form at `out`, which has room for four bytes: gives the bytes made.
 inline std::size_t put_form(std::uint32_t form, char* out)
 {

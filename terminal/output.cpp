@@ -76,7 +76,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
     if (lead_ && i < n) {
         const std::uint32_t form = cp932::pair_form(lead_, p[i]);
         lead_ = 0;
-        out += cp932::put_form(form != 0 ? form : cp932::form_of(cp932::replacement), out);
+        out += cp932::put_form(form != 0 ? form : cp932::replacement_form, out);
         if (form != 0) ++i;
     }
     out_ = out;
@@ -96,7 +96,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
             else if (i == n)
                 lead_ = b;  // its trail comes with the next call, or never
             else
-                out += cp932::put_form(cp932::form_of(cp932::replacement), out);  // a lead byte without a trail
+                out += cp932::put_form(cp932::replacement_form, out);  // a lead byte without a trail
         } else if (!is_special(c)) {
             // ASCII is itself in UTF-8; a byte at a time, as runs are short.
             do
@@ -200,7 +200,7 @@ std::size_t OutputConverter::finish(char* out)
     out_ = out;
     if (lead_) {
         lead_ = 0;
-        out_ += cp932::put_utf8(cp932::replacement, out_);
+        out_ += cp932::put_form(cp932::replacement_form, out_);
     }
     if (sequence_size_ > 0) {
         put(sequence_, sequence_size_);
