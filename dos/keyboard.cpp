@@ -94,7 +94,7 @@ void take_character(int first)
 {
     Keyboard& k = keyboard();
     if (!k.converter_open) {
-        k.converter.open_or_utf8(terminal::terminal_settings_from_environment());
+        k.converter.open_or_utf8(stream_settings());
         k.converter_open = true;
     }
     char cp932[8];

@@ -83,7 +83,7 @@ private:
     // A codeset the C library cannot convert to gives way to UTF-8, and says so.
     void open_converter()
     {
-        terminal::TerminalSettings settings = terminal::terminal_settings_from_environment();
+        terminal::TerminalSettings settings = stream_settings();
         converter_.open(settings);
         if (!terminal::names_utf8(settings.codeset)) {
             recoding_ = recoder_.open(settings.codeset);
@@ -247,7 +247,7 @@ class StandardInput {
 public:
     StandardInput() : mode_(stream_mode()), line_input_(host::terminal_is_interactive())
     {
-        if (mode_ == terminal::Mode::converted) converter_.open_or_utf8(terminal::terminal_settings_from_environment());
+        if (mode_ == terminal::Mode::converted) converter_.open_or_utf8(stream_settings());
     }
 
     // Function 3Fh in text mode.  A CR at the end of a read waits for the
@@ -418,6 +418,12 @@ terminal::Mode stream_mode()
 {
     static const terminal::Mode mode = terminal::mode_for(terminal::locale_from_environment());
     return mode;
+}
+
+const terminal::TerminalSettings& stream_settings()
+{
+    static const terminal::TerminalSettings settings = terminal::terminal_settings_from_environment();
+    return settings;
 }
 
 void write_text(std::string_view text) { standard_output().write(text); }

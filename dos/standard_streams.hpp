@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "terminal/mode.hpp"
+#include "terminal/settings.hpp"
 
 namespace dos {
 
@@ -32,6 +33,9 @@ inline constexpr int write_failed = 2;
 
 // The mode both streams use, from the environment at the first use.
 terminal::Mode stream_mode();
+// The terminal's settings, which the converted mode's streams and keyboard
+// use, from the environment at the first use: read once for all three.
+const terminal::TerminalSettings& stream_settings();
 
 // A whole text, as one write.
 void write_text(std::string_view text);
