@@ -49,10 +49,10 @@ void BM_TurnMatchingNothing(benchmark::State& state)
     for (auto _ : state) {
         const engine::Rule* rule = engine::find_rule(script, line);
         benchmark::DoNotOptimize(rule);
-        for (const auto& k : script.exit_words) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
-        for (const auto& k : script.quit_keys) benchmark::DoNotOptimize(engine::keyword_matches(k, line));
-        engine::render_reply(out, idle, line, "たろう"_sj);
-        out.add(script.prompt);
+        for (const auto& k : script.exit_words) benchmark::DoNotOptimize(engine::keyword_matches(script, k, line));
+        for (const auto& k : script.quit_keys) benchmark::DoNotOptimize(engine::keyword_matches(script, k, line));
+        engine::render_reply(out, script, idle, line, "たろう"_sj);
+        out.add(script.text(script.prompt));
         out.write();
     }
     per_turn(state, 1);
@@ -65,7 +65,7 @@ void BM_TheFlood(benchmark::State& state)
     tests::StreamHost host("", 0, 0);
     engine::Output out(host);
     for (auto _ : state) {
-        engine::render_reply(out, script.idle_remarks[22], "x", "たろう"_sj);
+        engine::render_reply(out, script, script.idle_remarks[22], "x", "たろう"_sj);
         out.write();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(host.written));

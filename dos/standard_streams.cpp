@@ -298,6 +298,12 @@ private:
             ended_ = n <= 0;
             return n > 0 ? static_cast<std::size_t>(n) : 0;
         }
+        return fill_converted(into, room);
+    }
+
+    // On its own, so that the raw mode's reads do without its block on the stack.
+    [[gnu::noinline]] std::size_t fill_converted(char* into, std::size_t room)
+    {
         char raw[8192];  // as much as the engine takes at a time
         const long n = read_some(raw, std::min(sizeof raw, converter_.takes_for(room)));
         if (n <= 0) {

@@ -128,27 +128,29 @@ private:
     const char* end_ = block_;
 };
 
-bool any_matches(std::span<const Keyword> keywords, std::string_view text)
+bool any_matches(const PersonaScript& script, std::span<const Keyword> keywords, std::string_view text)
 {
     for (const Keyword& k : keywords)
-        if (keyword_matches(k, text)) return true;
+        if (keyword_matches(script, k, text)) return true;
     return false;
 }
 
-void render_all(Output& out, std::span<const Reply> replies, std::string_view line, std::string_view name)
+void render_all(Output& out, const PersonaScript& script, std::span<const Reply> replies, std::string_view line,
+                std::string_view name)
 {
-    for (const Reply& r : replies) render_reply(out, r, line, name);
+    for (const Reply& r : replies) render_reply(out, script, r, line, name);
 }
 
 }  // namespace
 
 // Byte by byte, stopping at the first difference: most keywords differ from
 // a line in their first or second byte.
-bool keyword_matches(const Keyword& keyword, std::string_view text)
+bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text)
 {
     if (text.size() < keyword.length) return false;
+    const char* bytes = script.texts.data() + keyword.text.at;
     for (std::size_t i = 0; i < keyword.length; ++i)
-        if (text[i] != keyword.text[i]) return false;
+        if (text[i] != bytes[i]) return false;
     return true;
 }
 
@@ -166,8 +168,9 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line)
         for (std::size_t i = index.starts[bucket]; i < index.starts[bucket + 1]; ++i) {
             const KeywordEntry& e = index[i];
             if (e.head != head || e.length > line.size()) continue;
+            const char* bytes = script.texts.data() + e.at;
             std::size_t at = 2;  // the head is equal
-            while (at < e.length && e.text[at] == line[at]) ++at;
+            while (at < e.length && bytes[at] == line[at]) ++at;
             if (at == e.length) return &script.rules[e.rule];
         }
         return nullptr;
@@ -175,7 +178,7 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line)
     for (const Rule& rule : script.rules)
         for (const Keyword& keyword : rule.keywords) {
             if (keyword.length == 0) break;  // the rule's keywords end here
-            if ((head & keyword.mask) == keyword.head && keyword_matches(keyword, line)) return &rule;
+            if ((head & keyword.mask) == keyword.head && keyword_matches(script, keyword, line)) return &rule;
         }
     return nullptr;
 }
@@ -212,10 +215,12 @@ void Output::write()
     size_ = 0;
 }
 
-void render_reply(Output& out, const Reply& reply, std::string_view line, std::string_view name)
+void render_reply(Output& out, const PersonaScript& script, const Reply& reply, std::string_view line,
+                  std::string_view name)
 {
     if (reply.flood_count > 0) {
-        for (int i = 0; i < reply.flood_count; ++i) out.add(reply.flood_text);
+        const std::string_view flood_text = script.text(reply.flood_text);
+        for (int i = 0; i < reply.flood_count; ++i) out.add(flood_text);
         out.write();
         out.host().clear_screen();
     }
@@ -223,7 +228,7 @@ void render_reply(Output& out, const Reply& reply, std::string_view line, std::s
     out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
     // A sound script has an argument for every "%s" (see check_reply): a
     // body without arguments is shown as it is, without a look for one.
-    std::string_view body = reply.body;
+    std::string_view body = script.text(reply.body);
     for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {
         out.add(body.substr(0, at));
         out.add(reply.args[arg] == ReplyArg::Line ? line : name);
@@ -231,7 +236,7 @@ void render_reply(Output& out, const Reply& reply, std::string_view line, std::s
     }
     out.add(body);
     out.add(reset_sequence);
-    out.add(reply.ending);
+    out.add(script.text(reply.ending));
 }
 
 int run_conversation(const PersonaScript& script, Host& host)
@@ -246,8 +251,8 @@ int run_conversation(const PersonaScript& script, Host& host)
     seed_random(generator, static_cast<std::uint16_t>(static_cast<std::int16_t>(minute) *
                                                        static_cast<std::int16_t>(second)));
 
-    render_all(out, script.greetings, {}, {});
-    out.add(script.prompt);
+    render_all(out, script, script.greetings, {}, {});
+    out.add(script.text(script.prompt));
 
     // Every way out: what is written goes out first.
     auto end = [&](int status) {
@@ -263,9 +268,9 @@ int run_conversation(const PersonaScript& script, Host& host)
 
     if (!input.name(name)) return input_ended();
     const std::string_view the_name = name.finish();
-    render_reply(out,
-                 keyword_matches(script.special_name, the_name) ? script.special_name_reply
-                                                                : script.default_name_reply,
+    render_reply(out, script,
+                 keyword_matches(script, script.special_name, the_name) ? script.special_name_reply
+                                                                        : script.default_name_reply,
                  {}, the_name);
 
     for (;;) {
@@ -275,26 +280,26 @@ int run_conversation(const PersonaScript& script, Host& host)
         const std::string_view the_line = line.finish();
 
         if (const Rule* rule = find_rule(script, the_line)) {
-            render_reply(out, choose_reply(*rule, draw), the_line, the_name);
-        } else if (any_matches(script.exit_words, the_line)) {
-            render_reply(out, script.exit_message, the_line, the_name);
+            render_reply(out, script, choose_reply(*rule, draw), the_line, the_name);
+        } else if (any_matches(script, script.exit_words, the_line)) {
+            render_reply(out, script, script.exit_message, the_line, the_name);
             out.write();
             host.ring_bell();
             return end(status_ended);
-        } else if (any_matches(script.quit_keys, the_line)) {
-            render_reply(out, script.quit_question, the_line, the_name);
-            out.add(script.answer_prompt);
+        } else if (any_matches(script, script.quit_keys, the_line)) {
+            render_reply(out, script, script.quit_question, the_line, the_name);
+            out.add(script.text(script.answer_prompt));
             // The quit answer is one byte; the rest of its line is the next turn.
             const int answer = input.take();
             if (answer == end_of_input) return input_ended();
             if (answer == 'Y' || answer == 'y') {
-                render_all(out, script.farewells, the_line, the_name);
+                render_all(out, script, script.farewells, the_line, the_name);
                 return end(status_ended);
             }
         } else {
-            render_reply(out, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
+            render_reply(out, script, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
         }
-        out.add(script.prompt);
+        out.add(script.text(script.prompt));
     }
 }
 

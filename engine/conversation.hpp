@@ -68,13 +68,14 @@ inline constexpr int status_end_of_input = 0;
 inline constexpr std::size_t name_size = 128;
 inline constexpr std::size_t line_size = 256;
 
-bool keyword_matches(const Keyword& keyword, std::string_view text);
+bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text);
 // The first rule with a keyword that matches the start of the line, or null.
 const Rule* find_rule(const PersonaScript& script, std::string_view line);
 int band_for(Pick pick, int draw);
 const Reply& choose_reply(const Rule& rule, int draw);
-// Adds a reply to `out`; a flood before it goes to the host first, then the clear.
-void render_reply(Output& out, const Reply& reply, std::string_view line, std::string_view name);
+// Adds a reply of `script` to `out`; a flood before it goes to the host first, then the clear.
+void render_reply(Output& out, const PersonaScript& script, const Reply& reply, std::string_view line,
+                  std::string_view name);
 
 // Runs the conversation and gives the exit status for the process.
 int run_conversation(const PersonaScript& script, Host& host);

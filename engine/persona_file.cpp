@@ -121,7 +121,7 @@ std::string quoted(std::string_view cp932)
 }  // namespace
 
 struct PersonaFile::Storage {
-    std::string text;  // the CP932 of every text; reserved once, so that views stay put
+    std::string texts;  // the CP932 of every text, one after another
     std::vector<Reply> greetings, farewells, idle_remarks;
     std::vector<Rule> rules;
     std::vector<KeywordEntry> index;
@@ -142,7 +142,9 @@ public:
     void read(std::string_view text)
     {
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
-        s_.text.reserve(text.size());
+        s_.texts.reserve(text.size() + 1);  // no text is longer in CP932 than in the file
+        s_.texts += '\n';                  // the ending of a reply that names none
+        line_feed_ = {0, 1};
         for (std::size_t number = 1; !text.empty(); ++number) {
             const std::size_t end = std::min(text.find('\n'), text.size());
             std::string_view line = text.substr(0, end);
@@ -263,13 +265,13 @@ private:
     // --- Texts ------------------------------------------------------------------
 
     // A text in double quotes, as CP932 bytes kept in the storage.
-    bool text(std::string_view& out, Position& where, std::string_view what)
+    bool text(ScriptText& out, Position& where, std::string_view what)
     {
         skip_space();
         where = here();
         if (peek() != '"') return fail("expected " + std::string(what) + " in double quotes, found " + next_thing());
         step();
-        const std::size_t start = s_.text.size();
+        const std::size_t start = s_.texts.size();
         for (;;) {
             if (at_ == line_.size()) return fail(where, "the text has no closing double quote");
             const auto c = static_cast<unsigned char>(peek());
@@ -286,18 +288,18 @@ private:
             char32_t cp;
             const std::size_t n = decode_utf8(line_.substr(at_), cp);
             if (cp < 0x80) {
-                s_.text += static_cast<char>(cp);
+                s_.texts += static_cast<char>(cp);
             } else {
                 const unsigned code = cp932::code_of(cp);
                 if (code == cp932::no_code)
                     return fail("'" + std::string(line_.substr(at_, n)) + "' (" + code_point_name(cp) +
                                 ") has no CP932 form");
-                if (code >= 0x100) s_.text += static_cast<char>(code >> 8);
-                s_.text += static_cast<char>(code & 0xFF);
+                if (code >= 0x100) s_.texts += static_cast<char>(code >> 8);
+                s_.texts += static_cast<char>(code & 0xFF);
             }
             step();
         }
-        out = std::string_view(s_.text).substr(start);
+        out = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(s_.texts.size() - start)};
         return true;
     }
 
@@ -313,14 +315,14 @@ private:
                                           : -1;
         };
         switch (c) {
-        case '"': case '\\': s_.text += c; break;
-        case 'n': s_.text += '\n'; break;
-        case 'e': s_.text += '\x1b'; break;
+        case '"': case '\\': s_.texts += c; break;
+        case 'n': s_.texts += '\n'; break;
+        case 'e': s_.texts += '\x1b'; break;
         case 'x': {
             const int high = at_ + 1 < line_.size() ? hex(line_[at_ + 1]) : -1;
             const int low = at_ + 2 < line_.size() ? hex(line_[at_ + 2]) : -1;
             if (high < 0 || low < 0) return fail(where, "\\x needs two hexadecimal digits, such as \\x1B");
-            s_.text += static_cast<char>(high << 4 | low);
+            s_.texts += static_cast<char>(high << 4 | low);
             step(), step();
             break;
         }
@@ -333,13 +335,15 @@ private:
 
     bool keyword(Keyword& k, Position& where)
     {
-        std::string_view t;
+        ScriptText t;
         if (!text(t, where, "a keyword")) return false;
         if (t.empty()) return fail(where, "an empty keyword would match every line");
-        if (t.size() > 255) return fail(where, "a keyword is at most 255 bytes of CP932");
-        k = Keyword(t);
+        if (t.size > 255) return fail(where, "a keyword is at most 255 bytes of CP932");
+        k = Keyword(t, bytes(t));
         return true;
     }
+
+    std::string_view bytes(ScriptText t) const { return std::string_view(s_.texts).substr(t.at, t.size); }
 
     // "a", "b", ... into `keywords`, their places into `places`.
     bool keyword_list(std::vector<Keyword>& keywords, std::vector<Position>& places)
@@ -361,6 +365,7 @@ private:
     {
         r = Reply{};
         r.colour = colour;
+        r.ending = line_feed_;
         places.at = at;
         if (!text(r.body, places.body, "the reply's body")) return false;
         if (symbol('(')) {
@@ -555,9 +560,9 @@ private:
         return true;
     }
 
-    void single_text(std::string_view& field, Position& seen, Position at, std::string_view w)
+    void single_text(ScriptText& field, Position& seen, Position at, std::string_view w)
     {
-        std::string_view t;
+        ScriptText t;
         Position where;
         if (once(seen, at, w) && text(t, where, "the " + std::string(w)) && expect_end()) field = t;
     }
@@ -654,19 +659,14 @@ private:
                 wrong_reply_count(places.at, s_.rules[r].pick, places.replies_written);
         }
 
+        script_.texts = s_.texts;
         script_.greetings = s_.greetings;
         script_.rules = s_.rules;
         script_.exit_words = s_.exit_words;
         script_.quit_keys = s_.quit_keys;
         script_.farewells = s_.farewells;
         script_.idle_remarks = s_.idle_remarks;
-        // Rules of keywords of two bytes or more are found through an index.
-        const bool indexable = std::all_of(s_.rules.begin(), s_.rules.end(), [](const Rule& rule) {
-            for (std::size_t k = 0; k < keyword_count(rule); ++k)
-                if (rule.keywords[k].length < 2) return false;
-            return true;
-        });
-        if (indexable && !s_.rules.empty() && s_.rules.size() <= max_indexed_rules) {
+        if (can_be_indexed(s_.rules)) {
             s_.index.resize(indexed_keyword_count(s_.rules));
             s_.index_starts.resize(index_buckets + 1);
             fill_keyword_index(s_.rules, s_.index, s_.index_starts);
@@ -760,17 +760,21 @@ private:
                           " at %zu:%zu is tried first, and every line this one matches begins with it", earlier.line,
                           earlier.column);
             fail(keyword_place(f.place),
-                 "this keyword is never reached: " + quoted(keyword_at(f.other).text) + message);
+                 "this keyword is never reached: " + quoted(bytes(keyword_at(f.other).text)) + message);
             return;
         }
         case Fault::unsound_index:
             fail({1, 1}, "the rules' index does not hold them: a fault of the reader");
+            return;
+        case Fault::text_outside_texts:
+            fail({1, 1}, "a text lies outside the persona's texts: a fault of the reader");
             return;
         }
     }
 
     PersonaScript& script_;
     PersonaFile::Storage& s_;
+    ScriptText line_feed_;
     std::vector<FileProblem>& problems_;
     std::string_view line_;
     std::size_t line_number_ = 0;
@@ -790,11 +794,11 @@ private:
 
 // --- Writing -----------------------------------------------------------------
 
-void put_reply(std::string& out, const Reply& r)
+void put_reply(std::string& out, const PersonaScript& s, const Reply& r)
 {
     out += colour_words[static_cast<std::size_t>(r.colour)];
     out += ' ';
-    out += quoted(r.body);
+    out += quoted(s.text(r.body));
     if (r.arg_count > 0) {
         out += " (";
         for (std::size_t i = 0; i < r.arg_count; ++i) {
@@ -803,36 +807,38 @@ void put_reply(std::string& out, const Reply& r)
         }
         out += ')';
     }
-    if (r.ending != "\n") out += " ending " + quoted(r.ending);
+    if (s.text(r.ending) != "\n") out += " ending " + quoted(s.text(r.ending));
     if (r.flood_count > 0 || !r.flood_text.empty())
-        out += " flood " + std::to_string(r.flood_count) + " " + quoted(r.flood_text);
+        out += " flood " + std::to_string(r.flood_count) + " " + quoted(s.text(r.flood_text));
 }
 
-void put_keywords(std::string& out, std::span<const Keyword> keywords)
+void put_keywords(std::string& out, const PersonaScript& s, std::span<const Keyword> keywords)
 {
     for (std::size_t i = 0; i < keywords.size(); ++i) {
         if (i > 0) out += ", ";
-        out += quoted(keywords[i].text.substr(0, keywords[i].length));
+        out += quoted(s.text(keywords[i].text));
     }
 }
 
 // A statement of keywords, when there are any: "exit_words" or "quit_keys".
-void put_keyword_line(std::string& out, std::string_view word, std::span<const Keyword> keywords)
+void put_keyword_line(std::string& out, const PersonaScript& s, std::string_view word,
+                      std::span<const Keyword> keywords)
 {
     if (keywords.empty()) return;
     out += word;
     out += ' ';
-    put_keywords(out, keywords);
+    put_keywords(out, s, keywords);
     out += '\n';
 }
 
-void put_list(std::string& out, std::string_view heading, std::span<const Reply> replies, bool numbered)
+void put_list(std::string& out, const PersonaScript& s, std::string_view heading, std::span<const Reply> replies,
+              bool numbered)
 {
     out += heading;
     out += '\n';
     for (std::size_t i = 0; i < replies.size(); ++i) {
         out += "    ";
-        put_reply(out, replies[i]);
+        put_reply(out, s, replies[i]);
         if (numbered) out += "  # " + std::to_string(i);
         out += '\n';
     }
@@ -865,13 +871,13 @@ std::string persona_file_text(const PersonaScript& s, std::string_view title)
     out += "# ";
     out += title;
     out += "\n# The format is described in chatterbot-persona(5).\n\n";
-    put_list(out, "greetings", s.greetings, false);
-    out += "prompt " + quoted(s.prompt) + "\n\n";
+    put_list(out, s, "greetings", s.greetings, false);
+    out += "prompt " + quoted(s.text(s.prompt)) + "\n\n";
 
-    out += "special_name " + quoted(s.special_name.text) + "\nspecial_name_reply ";
-    put_reply(out, s.special_name_reply);
+    out += "special_name " + quoted(s.text(s.special_name.text)) + "\nspecial_name_reply ";
+    put_reply(out, s, s.special_name_reply);
     out += "\ndefault_name_reply ";
-    put_reply(out, s.default_name_reply);
+    put_reply(out, s, s.default_name_reply);
     char scale[32];
     auto [end, error] = std::to_chars(scale, scale + sizeof scale, s.draw_scale);
     out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
@@ -879,28 +885,28 @@ std::string persona_file_text(const PersonaScript& s, std::string_view title)
     out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
     for (const Rule& rule : s.rules) {
         out += "rule ";
-        put_keywords(out, std::span(rule.keywords).first(keyword_count(rule)));
+        put_keywords(out, s, std::span(rule.keywords).first(keyword_count(rule)));
         out += ' ';
         out += pick_words[static_cast<std::size_t>(rule.pick)];
         out += '\n';
         for (std::size_t i = 0; i < reply_count(rule); ++i) {
             out += "    ";
-            put_reply(out, rule.replies[i]);
+            put_reply(out, s, rule.replies[i]);
             out += '\n';
         }
     }
     out += '\n';
-    put_keyword_line(out, "exit_words", s.exit_words);
+    put_keyword_line(out, s, "exit_words", s.exit_words);
     out += "exit_message ";
-    put_reply(out, s.exit_message);
+    put_reply(out, s, s.exit_message);
     out += '\n';
-    put_keyword_line(out, "quit_keys", s.quit_keys);
+    put_keyword_line(out, s, "quit_keys", s.quit_keys);
     out += "quit_question ";
-    put_reply(out, s.quit_question);
-    out += "\nanswer_prompt " + quoted(s.answer_prompt) + "\n\n";
-    put_list(out, "farewells", s.farewells, false);
+    put_reply(out, s, s.quit_question);
+    out += "\nanswer_prompt " + quoted(s.text(s.answer_prompt)) + "\n\n";
+    put_list(out, s, "farewells", s.farewells, false);
     out += "\n# One for every draw, in the order of the draws.\n";
-    put_list(out, "idle_remarks", s.idle_remarks, true);
+    put_list(out, s, "idle_remarks", s.idle_remarks, true);
     return out;
 }
 

@@ -1,12 +1,13 @@
 // The persona data model: everything a persona is, as constant data the
-// conversation engine runs.  A script is written as tables of rows, e.g.
+// conversation engine runs.  A script is written in the notation below as
+// tables of rows, e.g.
 //
 //     {{"はい"_sj, "うむ"_sj}, three, {red("なにが「%s」だ！"_sj, line), ...}},
 //
-// and checked at compile time by `script_is_sound` (see the end of this file);
-// a persona file is read into the same model (engine/persona_file.hpp) and
-// checked by the same code.
-// Texts are CP932 bytes; every length counts bytes.
+// made into the model by `compiled` and checked by `script_is_sound`, both
+// while the program compiles (see the end of this file); a persona file is
+// read into the same model (engine/persona_file.hpp) and checked by the
+// same code.  Texts are CP932 bytes; every length counts bytes.
 #pragma once
 
 #include <algorithm>
@@ -29,17 +30,28 @@ enum class ReplyArg : std::uint8_t {
 // How a rule chooses among its replies (see choose_reply).
 enum class Pick : std::uint8_t { Fixed, Three, ThreeWide, Four };
 
+// A text of a script: `size` bytes from `at` in the script's texts (see
+// PersonaScript).  The tables hold no pointers, so that they are constant
+// data as they lie in the program, with nothing to relocate at its start.
+struct ScriptText {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+
+    constexpr bool empty() const { return size == 0; }
+};
+
 // A keyword matches a text that begins with its bytes.
 struct Keyword {
-    std::string_view text;
-    std::uint8_t length = 0;  // bytes compared: always the text's own length
+    ScriptText text;
     std::uint16_t head = 0;   // its first two bytes (one, for a one-byte keyword) and
     std::uint16_t mask = 0;   // which of them count: to pass over a keyword fast
+    std::uint8_t length = 0;  // bytes compared: always the text's own size
 
     constexpr Keyword() = default;
-    constexpr Keyword(std::string_view t)
-        : text(t), length(static_cast<std::uint8_t>(t.size())), head(head_of(t)),
-          mask(t.size() >= 2 ? 0xFFFF : t.size() == 1 ? 0xFF00 : 0)
+    // The keyword of `bytes`, which lie at `text` (of at most 255 bytes).
+    constexpr Keyword(ScriptText t, std::string_view bytes)
+        : text(t), head(head_of(bytes)), mask(bytes.size() >= 2 ? 0xFFFF : bytes.size() == 1 ? 0xFF00 : 0),
+          length(static_cast<std::uint8_t>(bytes.size()))
     {
     }
 
@@ -56,11 +68,11 @@ inline constexpr std::size_t max_args = 5;
 
 struct Reply {
     Colour colour = Colour::black;
-    std::string_view body;                     // "%s" shows the next argument
     std::array<ReplyArg, max_args> args{};     // in placeholder order
     std::uint8_t arg_count = 0;
-    std::string_view ending = "\n";            // written after the reset
-    std::string_view flood_text;               // written flood_count times before the reply,
+    ScriptText body;                           // "%s" shows the next argument
+    ScriptText ending;                         // written after the reset
+    ScriptText flood_text;                     // written flood_count times before the reply,
     int flood_count = 0;                       // then the screen is cleared
 };
 
@@ -74,7 +86,7 @@ struct Rule {
 };
 
 // The rules' keywords by their first two bytes, for finding the rule a line
-// begins with without trying them all (see keyword_index below): the
+// begins with without trying them all (see fill_keyword_index below): the
 // entries are sorted by the bucket their first two bytes fall in, then by
 // those bytes, then in the order the rules are tried; bucket b holds the
 // entries from starts[b] up to starts[b + 1].
@@ -82,8 +94,8 @@ struct KeywordEntry {
     std::uint16_t head;       // the keyword's first two bytes
     std::uint16_t rule;       // its rule's position in `rules`
     std::uint8_t keyword;     // its position in the rule's keywords
-    std::uint8_t length;      // its length, and its bytes: compared without a look at the rule
-    const char* text;
+    std::uint8_t length;      // its length, and where its bytes are: compared without a look at the rule
+    std::uint32_t at;
 };
 
 inline constexpr std::size_t index_buckets = 256;
@@ -100,21 +112,25 @@ struct KeywordIndex {
 };
 
 struct PersonaScript {
+    std::string_view texts;                // every text of the script, one after another
     std::span<const Reply> greetings;      // rendered in order at the start
-    std::string_view prompt;               // after the greetings and after every turn
+    ScriptText prompt;                     // after the greetings and after every turn
     Keyword special_name;                  // tested against the start of the name
     Reply special_name_reply;
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
-    KeywordIndex keyword_index;            // keyword_index<rules>, or empty to try every rule
+    KeywordIndex keyword_index;            // or empty to try every rule
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
     Reply quit_question;
-    std::string_view answer_prompt;        // after the quit question
+    ScriptText answer_prompt;              // after the quit question
     std::span<const Reply> farewells;      // rendered in order on a yes
     std::span<const Reply> idle_remarks;   // one for every draw
+
+    // The bytes of one of its texts, which check_script has seen lie within them.
+    constexpr std::string_view text(ScriptText t) const { return {texts.data() + t.at, t.size}; }
 };
 
 // ---------------------------------------------------------------------------
@@ -128,6 +144,44 @@ inline constexpr Pick three_wide = Pick::ThreeWide;
 inline constexpr Pick four = Pick::Four;
 inline constexpr ReplyArg line = ReplyArg::Line;
 inline constexpr ReplyArg name = ReplyArg::Name;
+
+// The parts as they are written, each text where the literal put it;
+// compiled<script> below makes the model of a written script.
+using Keyword = std::string_view;
+
+struct Reply {
+    Colour colour = Colour::black;
+    std::string_view body;
+    std::array<ReplyArg, max_args> args{};
+    std::uint8_t arg_count = 0;
+    std::string_view ending = "\n";
+    std::string_view flood_text;
+    int flood_count = 0;
+};
+
+struct Rule {
+    std::array<Keyword, max_keywords> keywords;
+    Pick pick = Pick::Fixed;
+    std::array<Reply, max_replies> replies;
+};
+
+struct Script {
+    std::span<const Reply> greetings;
+    std::string_view prompt;
+    Keyword special_name;
+    Reply special_name_reply;
+    Reply default_name_reply;
+    double draw_scale;
+    std::span<const Rule> rules;
+    bool indexed = true;  // the rules are found through an index, where they can be
+    std::span<const Keyword> exit_words;
+    Reply exit_message;
+    std::span<const Keyword> quit_keys;
+    Reply quit_question;
+    std::string_view answer_prompt;
+    std::span<const Reply> farewells;
+    std::span<const Reply> idle_remarks;
+};
 
 template <typename... Args>
 constexpr Reply reply(Colour colour, std::string_view body, Args... args)
@@ -176,9 +230,9 @@ constexpr Reply flood(Reply r, std::string_view text, int count)
 }  // namespace notation
 
 // ---------------------------------------------------------------------------
-// The index of a script's rules: keyword_index<rules>, a constant built when
-// the script compiles, or fill_keyword_index at run time.  Only keywords of
-// two bytes or more can be indexed, of at most max_indexed_rules rules.
+// The index of a script's rules, filled when the script compiles (see
+// compiled below) or when a persona file is read.  Only keywords of two
+// bytes or more can be indexed, of at most max_indexed_rules rules.
 
 inline constexpr std::size_t max_indexed_rules = 65535;
 
@@ -199,7 +253,7 @@ constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<Keyword
     for (std::size_t r = 0; r < rules.size(); ++r)
         for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
             entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k),
-                            rules[r].keywords[k].length, rules[r].keywords[k].text.data()};
+                            rules[r].keywords[k].length, rules[r].keywords[k].text.at};
     std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
               [](const KeywordEntry& a, const KeywordEntry& b) {
                   if (bucket_of(a.head) != bucket_of(b.head)) return bucket_of(a.head) < bucket_of(b.head);
@@ -211,23 +265,6 @@ constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<Keyword
         while (e < n && bucket_of(entries[e].head) == b) ++e;
     }
 }
-
-template <const auto& rules>
-struct IndexOf {
-    static constexpr std::size_t count = indexed_keyword_count(rules);
-    struct Tables {
-        std::array<KeywordEntry, count> entries{};
-        std::array<std::uint32_t, index_buckets + 1> starts{};
-    };
-    static constexpr Tables tables = [] {
-        Tables t;
-        fill_keyword_index(rules, t.entries, t.starts);
-        return t;
-    }();
-};
-
-template <const auto& rules>
-inline constexpr KeywordIndex keyword_index{IndexOf<rules>::tables.entries, IndexOf<rules>::tables.starts};
 
 // ---------------------------------------------------------------------------
 // What the engine relies on.  check_script reports every way a script falls
@@ -279,6 +316,7 @@ enum class Part : std::uint8_t {
     idle_remarks,        // the list as a whole
     idle_remark,         // item: the draw
     keyword_index,
+    texts,
 };
 
 struct Place {
@@ -298,6 +336,7 @@ enum class Fault : std::uint8_t {
     draw_scale_out_of_range,           // not from 0 up to max_draw_scale
     hidden_keyword,                    // other: the earlier keyword it begins with
     unsound_index,
+    text_outside_texts,                // a part's text does not lie within the script's texts
 };
 
 struct Finding {
@@ -327,9 +366,9 @@ constexpr void for_each_keyword(const PersonaScript& s, Visit&& visit)
 }
 
 template <typename Report>
-constexpr void check_reply(const Reply& r, Place place, bool before_first_line, Report& report)
+constexpr void check_reply(const PersonaScript& s, const Reply& r, Place place, bool before_first_line, Report& report)
 {
-    if (const std::size_t n = placeholder_count(r.body); n > r.arg_count)
+    if (const std::size_t n = placeholder_count(s.text(r.body)); n > r.arg_count)
         report(Finding{Fault::more_placeholders_than_arguments, place, {}, r.arg_count, n});
     for (std::size_t i = 0; i < r.arg_count; ++i)
         if (before_first_line && r.args[i] == ReplyArg::Line) {
@@ -359,7 +398,7 @@ constexpr bool index_is_sound(const PersonaScript& s)
             if (bucket_of(e.head) != b || e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]))
                 return false;
             const Keyword& k = s.rules[e.rule].keywords[e.keyword];
-            if (k.head != e.head || k.length != e.length || k.text.data() != e.text) return false;
+            if (k.head != e.head || k.length != e.length || k.text.at != e.at) return false;
         }
     }
     return true;
@@ -372,10 +411,10 @@ constexpr bool index_is_sound(const PersonaScript& s)
 template <typename Report>
 constexpr void check_reachable(const PersonaScript& s, bool index_sound, Report& report)
 {
-    auto hides = [](const Keyword& earlier, const Keyword& k) {
+    auto hides = [&](const Keyword& earlier, const Keyword& k) {
         if (earlier.length == 0 || earlier.length > k.length || (k.head & earlier.mask) != earlier.head) return false;
         for (std::size_t i = 2; i < earlier.length; ++i)  // the first two are the head
-            if (k.text[i] != earlier.text[i]) return false;
+            if (s.texts[k.text.at + i] != s.texts[earlier.text.at + i]) return false;
         return true;
     };
     const bool indexed = !s.keyword_index.empty() && index_sound;
@@ -407,17 +446,40 @@ constexpr void check_reachable(const PersonaScript& s, bool index_sound, Report&
     });
 }
 
+// Every text of the parts lies within the script's texts, and every
+// keyword compares its whole text.
+constexpr bool texts_are_within(const PersonaScript& s)
+{
+    auto within = [&](ScriptText t) { return t.at <= s.texts.size() && t.size <= s.texts.size() - t.at; };
+    auto reply_within = [&](const Reply& r) { return within(r.body) && within(r.ending) && within(r.flood_text); };
+    auto keyword_within = [&](const Keyword& k) { return within(k.text) && k.length == k.text.size; };
+    auto all = [](auto list, auto test) {
+        for (const auto& part : list)
+            if (!test(part)) return false;
+        return true;
+    };
+    return within(s.prompt) && within(s.answer_prompt) && keyword_within(s.special_name) &&
+           reply_within(s.special_name_reply) && reply_within(s.default_name_reply) &&
+           reply_within(s.exit_message) && reply_within(s.quit_question) && all(s.greetings, reply_within) &&
+           all(s.farewells, reply_within) && all(s.idle_remarks, reply_within) &&
+           all(s.exit_words, keyword_within) && all(s.quit_keys, keyword_within) &&
+           all(s.rules, [&](const Rule& rule) { return all(rule.keywords, keyword_within) && all(rule.replies, reply_within); });
+}
+
 // Calls report(Finding) for each fault, in the order of the script's parts.
+// A text outside the texts is the one fault told alone: nothing else can
+// be read.
 template <typename Report>
 constexpr void check_script(const PersonaScript& s, Report&& report)
 {
+    if (!texts_are_within(s)) return report(Finding{Fault::text_outside_texts, Place{Part::texts}});
     for (std::size_t i = 0; i < s.greetings.size(); ++i)
-        check_reply(s.greetings[i], Place{Part::greeting, i, 0}, true, report);
+        check_reply(s, s.greetings[i], Place{Part::greeting, i, 0}, true, report);
     if (s.special_name.length == 0) report(Finding{Fault::empty_keyword, Place{Part::special_name}});
-    check_reply(s.special_name_reply, Place{Part::special_name_reply}, true, report);
+    check_reply(s, s.special_name_reply, Place{Part::special_name_reply}, true, report);
     if (s.special_name_reply.arg_count != 0)
         report(Finding{Fault::special_name_reply_shows_arguments, Place{Part::special_name_reply}});
-    check_reply(s.default_name_reply, Place{Part::default_name_reply}, true, report);
+    check_reply(s, s.default_name_reply, Place{Part::default_name_reply}, true, report);
 
     const bool scale_sound = s.draw_scale >= 0 && s.draw_scale < max_draw_scale;
     if (!scale_sound) report(Finding{Fault::draw_scale_out_of_range, Place{Part::draw_scale}});
@@ -432,18 +494,18 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
             report(Finding{Fault::wrong_reply_count, Place{Part::rule, r, 0}, {}, reply_count(rule),
                            replies_needed(rule.pick)});
         for (std::size_t i = 0; i < reply_count(rule); ++i)
-            check_reply(rule.replies[i], Place{Part::rule_reply, r, i}, false, report);
+            check_reply(s, rule.replies[i], Place{Part::rule_reply, r, i}, false, report);
     }
     for (std::size_t i = 0; i < s.exit_words.size(); ++i)
         if (s.exit_words[i].length == 0) report(Finding{Fault::empty_keyword, Place{Part::exit_word, i, 0}});
-    check_reply(s.exit_message, Place{Part::exit_message}, false, report);
+    check_reply(s, s.exit_message, Place{Part::exit_message}, false, report);
     for (std::size_t i = 0; i < s.quit_keys.size(); ++i)
         if (s.quit_keys[i].length == 0) report(Finding{Fault::empty_keyword, Place{Part::quit_key, i, 0}});
-    check_reply(s.quit_question, Place{Part::quit_question}, false, report);
+    check_reply(s, s.quit_question, Place{Part::quit_question}, false, report);
     for (std::size_t i = 0; i < s.farewells.size(); ++i)
-        check_reply(s.farewells[i], Place{Part::farewell, i, 0}, false, report);
+        check_reply(s, s.farewells[i], Place{Part::farewell, i, 0}, false, report);
     for (std::size_t i = 0; i < s.idle_remarks.size(); ++i)
-        check_reply(s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
+        check_reply(s, s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
 
     const bool index_sound = index_is_sound(s);
     check_reachable(s, index_sound, report);
@@ -456,5 +518,175 @@ constexpr bool script_is_sound(const PersonaScript& s)
     check_script(s, [&](const Finding&) { sound = false; });
     return sound;
 }
+
+// Rules whose keywords all have two bytes or more, and not too many of them,
+// are found through an index.
+constexpr bool can_be_indexed(std::span<const Rule> rules)
+{
+    if (rules.empty() || rules.size() > max_indexed_rules) return false;
+    for (const Rule& rule : rules)
+        for (std::size_t k = 0; k < keyword_count(rule); ++k)
+            if (rule.keywords[k].length < 2) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// From the notation to the model: compiled<script> is the PersonaScript of a
+// written script, made while the program compiles.  Its texts are copied one
+// after another into one array; every part says where its own lie.
+
+namespace compiling {
+
+constexpr std::size_t size_of(const notation::Reply& r)
+{
+    return r.body.size() + r.ending.size() + r.flood_text.size();
+}
+
+// A rule's reply without a body is none (see reply_count): it stays empty.
+constexpr bool is_reply(const notation::Reply& r) { return !r.body.empty(); }
+
+constexpr std::size_t texts_size(const notation::Script& w)
+{
+    std::size_t n = w.prompt.size() + w.special_name.size() + w.answer_prompt.size();
+    for (const notation::Reply* r : {&w.special_name_reply, &w.default_name_reply, &w.exit_message, &w.quit_question})
+        n += size_of(*r);
+    for (std::span<const notation::Reply> list : {w.greetings, w.farewells, w.idle_remarks})
+        for (const notation::Reply& r : list) n += size_of(r);
+    for (std::span<const notation::Keyword> list : {w.exit_words, w.quit_keys})
+        for (const notation::Keyword& k : list) n += k.size();
+    for (const notation::Rule& rule : w.rules) {
+        for (const notation::Keyword& k : rule.keywords) n += k.size();
+        for (const notation::Reply& r : rule.replies) n += is_reply(r) ? size_of(r) : 0;
+    }
+    return n;
+}
+
+constexpr std::size_t keywords_of_rules(const notation::Script& w)
+{
+    std::size_t n = 0;
+    for (const notation::Rule& rule : w.rules)
+        for (const notation::Keyword& k : rule.keywords) n += !k.empty();
+    return n;
+}
+
+// Puts texts one after another at `texts`.
+class Writer {
+public:
+    constexpr explicit Writer(char* texts) : texts_(texts) {}
+
+    constexpr ScriptText text(std::string_view t)
+    {
+        const ScriptText placed{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(t.size())};
+        for (char c : t) texts_[size_++] = c;
+        return placed;
+    }
+
+    constexpr Keyword keyword(const notation::Keyword& k) { return k.empty() ? Keyword{} : Keyword(text(k), k); }
+
+    constexpr Reply reply(const notation::Reply& w)
+    {
+        Reply r;
+        r.colour = w.colour;
+        r.args = w.args;
+        r.arg_count = w.arg_count;
+        r.body = text(w.body);
+        r.ending = text(w.ending);
+        r.flood_text = text(w.flood_text);
+        r.flood_count = w.flood_count;
+        return r;
+    }
+
+    constexpr std::size_t size() const { return size_; }
+
+private:
+    char* texts_;
+    std::size_t size_ = 0;
+};
+
+// Not constexpr on purpose: reaching it stops the compilation.
+void texts_miscounted();
+
+template <const notation::Script& w>
+struct Tables {
+    std::array<char, texts_size(w)> texts{};
+    std::array<Reply, w.greetings.size()> greetings{};
+    ScriptText prompt, answer_prompt;
+    Keyword special_name;
+    Reply special_name_reply, default_name_reply, exit_message, quit_question;
+    std::array<Rule, w.rules.size()> rules{};
+    bool indexed = false;
+    std::array<KeywordEntry, keywords_of_rules(w)> entries{};
+    std::array<std::uint32_t, index_buckets + 1> starts{};
+    std::array<Keyword, w.exit_words.size()> exit_words{};
+    std::array<Keyword, w.quit_keys.size()> quit_keys{};
+    std::array<Reply, w.farewells.size()> farewells{};
+    std::array<Reply, w.idle_remarks.size()> idle_remarks{};
+};
+
+// Each part is read through a range: GCC 12 fails to read, by index, the
+// parts of a table that its initializer left to their defaults.
+template <typename From, typename Into, typename Make>
+constexpr void make_each(const From& from, Into& into, Make make)
+{
+    auto to = into.begin();
+    for (const auto& part : from) *to++ = make(part);
+}
+
+template <const notation::Script& w>
+inline constexpr Tables<w> tables_of = [] {
+    Tables<w> t;
+    Writer out(t.texts.data());
+    auto reply = [&](const notation::Reply& r) { return out.reply(r); };
+    auto keyword = [&](const notation::Keyword& k) { return out.keyword(k); };
+    make_each(w.greetings, t.greetings, reply);
+    t.prompt = out.text(w.prompt);
+    t.special_name = out.keyword(w.special_name);
+    t.special_name_reply = out.reply(w.special_name_reply);
+    t.default_name_reply = out.reply(w.default_name_reply);
+    make_each(w.rules, t.rules, [&](const notation::Rule& written) {
+        Rule rule;
+        make_each(written.keywords, rule.keywords, keyword);
+        rule.pick = written.pick;
+        make_each(written.replies, rule.replies,
+                  [&](const notation::Reply& r) { return is_reply(r) ? out.reply(r) : Reply{}; });
+        return rule;
+    });
+    t.indexed = w.indexed && can_be_indexed(t.rules);
+    if (t.indexed) fill_keyword_index(t.rules, t.entries, t.starts);
+    make_each(w.exit_words, t.exit_words, keyword);
+    t.exit_message = out.reply(w.exit_message);
+    make_each(w.quit_keys, t.quit_keys, keyword);
+    t.quit_question = out.reply(w.quit_question);
+    t.answer_prompt = out.text(w.answer_prompt);
+    make_each(w.farewells, t.farewells, reply);
+    make_each(w.idle_remarks, t.idle_remarks, reply);
+    if (out.size() != t.texts.size()) texts_miscounted();
+    return t;
+}();
+
+}  // namespace compiling
+
+template <const notation::Script& w>
+inline constexpr PersonaScript compiled = [] {
+    const auto& t = compiling::tables_of<w>;
+    PersonaScript s{};
+    s.texts = {t.texts.data(), t.texts.size()};
+    s.greetings = t.greetings;
+    s.prompt = t.prompt;
+    s.special_name = t.special_name;
+    s.special_name_reply = t.special_name_reply;
+    s.default_name_reply = t.default_name_reply;
+    s.draw_scale = w.draw_scale;
+    s.rules = t.rules;
+    if (t.indexed) s.keyword_index = {t.entries, t.starts};
+    s.exit_words = t.exit_words;
+    s.exit_message = t.exit_message;
+    s.quit_keys = t.quit_keys;
+    s.quit_question = t.quit_question;
+    s.answer_prompt = t.answer_prompt;
+    s.farewells = t.farewells;
+    s.idle_remarks = t.idle_remarks;
+    return s;
+}();
 
 }  // namespace engine

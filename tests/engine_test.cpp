@@ -18,8 +18,8 @@ using tests::converse;
 using tests::reply_to;
 
 // clang-format off
-constexpr Reply test_greetings[] = {cyan("hello"_sj), green("name?"_sj)};
-constexpr std::array<Rule, 6> test_rules = {{
+constexpr notation::Reply test_greetings[] = {cyan("hello"_sj), green("name?"_sj)};
+constexpr std::array<notation::Rule, 6> test_rules = {{
     {{"fix"_sj}, fixed, {red("fixed %s"_sj, line)}},
     {{"thr"_sj}, three, {red("three-1"_sj), red("three-2"_sj), red("three-3"_sj)}},
     {{"wid"_sj}, three_wide, {red("wide-1"_sj), red("wide-2"_sj), red("wide-3"_sj)}},
@@ -27,18 +27,18 @@ constexpr std::array<Rule, 6> test_rules = {{
     {{"つまんない"_sj, "long"_sj}, fixed, {blue("first"_sj)}},
     {{"つまん"_sj, "echo"_sj}, fixed, {yellow("[%s|%s|%s]"_sj, line, name, line)}},
 }};
-constexpr Keyword test_exit_words[] = {"bye"_sj};
-constexpr Keyword test_quit_keys[] = {"Q"_sj, "Ｑ"_sj, "q"_sj};
-constexpr Reply test_farewells[] = {ending(magenta("so long"_sj), " /\n"), ending(magenta("end"_sj), " /")};
-constexpr std::array<Reply, 36> test_idle = [] {
-    std::array<Reply, 36> idle{};
+constexpr notation::Keyword test_exit_words[] = {"bye"_sj};
+constexpr notation::Keyword test_quit_keys[] = {"Q"_sj, "Ｑ"_sj, "q"_sj};
+constexpr notation::Reply test_farewells[] = {ending(magenta("so long"_sj), " /\n"), ending(magenta("end"_sj), " /")};
+constexpr std::array<notation::Reply, 36> test_idle = [] {
+    std::array<notation::Reply, 36> idle{};
     for (auto& r : idle) r = cyan("idle %s"_sj, line);
     idle[35] = flood(cyan("flood!"_sj), "<~>"_sj, 1579);
     return idle;
 }();
 // clang-format on
 
-constexpr PersonaScript test_script = {
+constexpr notation::Script written = {
     .greetings = test_greetings,
     .prompt = "]] ",
     .special_name = "ペギ"_sj,
@@ -46,7 +46,7 @@ constexpr PersonaScript test_script = {
     .default_name_reply = ending(cyan("hi %s."_sj, name), " "),
     .draw_scale = 35.1,
     .rules = test_rules,
-    .keyword_index = {},
+    .indexed = false,
     .exit_words = test_exit_words,
     .exit_message = red("gone"_sj),
     .quit_keys = test_quit_keys,
@@ -55,15 +55,20 @@ constexpr PersonaScript test_script = {
     .farewells = test_farewells,
     .idle_remarks = test_idle,
 };
+constexpr PersonaScript test_script = compiled<written>;
 static_assert(script_is_sound(test_script));
 
 // The same script with its rules indexed, as the real scripts have them.
-constexpr PersonaScript indexed_script = [] {
-    PersonaScript s = test_script;
-    s.keyword_index = keyword_index<test_rules>;
+constexpr notation::Script written_indexed = [] {
+    notation::Script s = written;
+    s.indexed = true;
     return s;
 }();
-static_assert(script_is_sound(indexed_script));
+constexpr PersonaScript indexed_script = compiled<written_indexed>;
+static_assert(script_is_sound(indexed_script) && !indexed_script.keyword_index.empty());
+
+// A reply's body, as the maps below count them.
+std::string_view body_of(const engine::Reply& r) { return test_script.text(r.body); }
 
 const std::string greeting = "\x1b[36mhello\x1b[m\n\x1b[32mname?\x1b[m\n]] ";
 
@@ -116,16 +121,17 @@ TEST(Draw, SeedZeroGivesTheKnownDraws)
 
 TEST(Band, AgreesWithTheIntegerFormsAndPicksTheReplies)
 {
-    const Rule& three_rule = test_rules[1];
-    const Rule& wide_rule = test_rules[2];
-    const Rule& four_rule = test_rules[3];
+    const engine::Rule& three_rule = test_script.rules[1];
+    const engine::Rule& wide_rule = test_script.rules[2];
+    const engine::Rule& four_rule = test_script.rules[3];
     std::map<std::string_view, int> generator_values;
     for (int r = 0; r <= 32767; ++r) {
         int draw = draw_for(r, 35.1);
         ASSERT_EQ(band_for(Pick::Three, draw), draw / 10);
         ASSERT_EQ(band_for(Pick::ThreeWide, draw), draw * 11 / 100);
         ASSERT_EQ(band_for(Pick::Four, draw), draw * 3 / 20);
-        for (const Rule* rule : {&three_rule, &wide_rule, &four_rule}) ++generator_values[choose_reply(*rule, draw).body];
+        for (const engine::Rule* rule : {&three_rule, &wide_rule, &four_rule})
+            ++generator_values[body_of(choose_reply(*rule, draw))];
     }
     // The shares of each reply over the 32768 generator values.
     EXPECT_EQ(generator_values["three-1"], 9335);
@@ -138,7 +144,7 @@ TEST(Band, AgreesWithTheIntegerFormsAndPicksTheReplies)
     EXPECT_EQ(generator_values["four-2"], 5601);
     EXPECT_EQ(generator_values["four-3"], 6535);
     EXPECT_EQ(generator_values["four-4"], 14097);
-    EXPECT_EQ(choose_reply(test_rules[0], 35).body, "fixed %s");
+    EXPECT_EQ(body_of(choose_reply(test_script.rules[0], 35)), "fixed %s");
 }
 
 TEST(Band, OverTheBabyRangeGivesItsShares)
@@ -146,7 +152,8 @@ TEST(Band, OverTheBabyRangeGivesItsShares)
     std::map<std::string_view, int> values;
     for (int r = 0; r <= 32767; ++r) {
         int draw = draw_for(r, 25.1);
-        for (const Rule* rule : {&test_rules[1], &test_rules[2], &test_rules[3]}) ++values[choose_reply(*rule, draw).body];
+        for (const engine::Rule* rule : {&test_script.rules[1], &test_script.rules[2], &test_script.rules[3]})
+            ++values[body_of(choose_reply(*rule, draw))];
     }
     EXPECT_EQ(values["three-1"], 13055);
     EXPECT_EQ(values["three-2"], 6658);
@@ -155,21 +162,22 @@ TEST(Band, OverTheBabyRangeGivesItsShares)
     EXPECT_EQ(values["four-2"], 7833);
     EXPECT_EQ(values["four-3"], 6658);
     EXPECT_EQ(values["four-4"], 9139);
-    EXPECT_EQ(choose_reply(test_rules[2], 25).body, "wide-2");
-    EXPECT_EQ(choose_reply(test_rules[2], 18).body, "wide-1");
+    EXPECT_EQ(body_of(choose_reply(test_script.rules[2], 25)), "wide-2");
+    EXPECT_EQ(body_of(choose_reply(test_script.rules[2], 18)), "wide-1");
 }
 
 // --- Matching and rendering -------------------------------------------------
 
 TEST(Matching, ComparesTheStartOfTheTextOnly)
 {
-    const Keyword k = "つまん"_sj;
-    EXPECT_TRUE(keyword_matches(k, "つまん"_s));
-    EXPECT_TRUE(keyword_matches(k, "つまんねえ"_s));
-    EXPECT_FALSE(keyword_matches(k, "つま"_s));
-    EXPECT_FALSE(keyword_matches(k, " つまん"_s));
-    EXPECT_FALSE(keyword_matches(k, "ああつまん"_s));
-    EXPECT_FALSE(keyword_matches(k, ""));
+    const engine::Keyword& k = test_script.rules[5].keywords[0];
+    ASSERT_EQ(test_script.text(k.text), "つまん"_sj);
+    EXPECT_TRUE(keyword_matches(test_script, k, "つまん"_s));
+    EXPECT_TRUE(keyword_matches(test_script, k, "つまんねえ"_s));
+    EXPECT_FALSE(keyword_matches(test_script, k, "つま"_s));
+    EXPECT_FALSE(keyword_matches(test_script, k, " つまん"_s));
+    EXPECT_FALSE(keyword_matches(test_script, k, "ああつまん"_s));
+    EXPECT_FALSE(keyword_matches(test_script, k, ""));
     EXPECT_EQ(k.length, 6);
 }
 
@@ -177,7 +185,7 @@ TEST(Rendering, EchoesTheUsersPercentSignsAsTyped)
 {
     tests::FakeHost host("", 0, 0);
     engine::Output out(host);
-    render_reply(out, test_rules[5].replies[0], "%s%d", "%s");
+    render_reply(out, test_script, test_script.rules[5].replies[0], "%s%d", "%s");
     out.write();
     EXPECT_EQ(host.output, "\x1b[33m[%s%d|%s|%s%d]\x1b[m\n");
 }
@@ -222,8 +230,8 @@ TEST(Conversation, RulesComeInOrderAndBeforeExitWordsAndQuitKeys)
         EXPECT_EQ(reply_to(s, "fi"_s, 3), idle("fi"));
         EXPECT_EQ(reply_to(s, "f"_s, 3), idle("f"));
         EXPECT_EQ(reply_to(s, "ｑ"_s, 3), idle("ｑ"_s));
-        EXPECT_EQ(find_rule(s, "つまんない"_sj), &test_rules[4]);
-        EXPECT_EQ(find_rule(s, "つまん"_sj), &test_rules[5]);
+        EXPECT_EQ(find_rule(s, "つまんない"_sj), &s.rules[4]);
+        EXPECT_EQ(find_rule(s, "つまん"_sj), &s.rules[5]);
         EXPECT_EQ(find_rule(s, "つま"_sj), nullptr);
         EXPECT_EQ(find_rule(s, ""), nullptr);
     }

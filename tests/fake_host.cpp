@@ -71,7 +71,7 @@ std::string reply_to(const engine::PersonaScript& script, std::string_view line,
     input += line;
     input += '\n';
     Outcome o = converse(script, input, at.minute, at.second);
-    const std::string prompt(script.prompt);
+    const std::string prompt(script.text(script.prompt));
     // The output ends "reply prompt LF" at end of input, or with a way out.
     std::size_t end = o.output.size();
     if (o.status == engine::status_end_of_input) end = o.output.rfind(prompt + "\n");

@@ -75,7 +75,7 @@ TEST(PersonaFile, TheSoundOneReads)
     ASSERT_TRUE(file.read(sound));
     const engine::PersonaScript& s = file.script();
     EXPECT_EQ(s.rules.size(), 2u);
-    EXPECT_EQ(s.rules[0].keywords[1].text, "うん"_sj);
+    EXPECT_EQ(s.text(s.rules[0].keywords[1].text), "うん"_sj);
     EXPECT_EQ(s.idle_remarks.size(), 3u);
     EXPECT_EQ(s.keyword_index.size(), 3u);  // every keyword two bytes or more: indexed
     EXPECT_EQ(tests::converse(s, "たろう\nはい\nq\ny\n"_s, 0, 0).status, 1);
@@ -167,58 +167,73 @@ TEST(PersonaFile, EveryFaultOfAFileIsToldOnceInTheOrderOfTheFile)
                                  }));
 }
 
-// The parts of two scripts, compared one by one.
-void expect_same_reply(const engine::Reply& a, const engine::Reply& b, const std::string& where)
-{
-    EXPECT_EQ(a.colour, b.colour) << where;
-    EXPECT_EQ(a.body, b.body) << where;
-    EXPECT_EQ(a.arg_count, b.arg_count) << where;
-    for (std::size_t i = 0; i < a.arg_count; ++i) EXPECT_EQ(a.args[i], b.args[i]) << where;
-    EXPECT_EQ(a.ending, b.ending) << where;
-    EXPECT_EQ(a.flood_text, b.flood_text) << where;
-    EXPECT_EQ(a.flood_count, b.flood_count) << where;
-}
+// The parts of two scripts, compared one by one: their texts by their bytes.
+struct Scripts {
+    const engine::PersonaScript& a;
+    const engine::PersonaScript& b;
 
-void expect_same_replies(std::span<const engine::Reply> a, std::span<const engine::Reply> b, const std::string& where)
-{
-    ASSERT_EQ(a.size(), b.size()) << where;
-    for (std::size_t i = 0; i < a.size(); ++i) expect_same_reply(a[i], b[i], where + " " + std::to_string(i));
-}
-
-void expect_same_keywords(std::span<const engine::Keyword> a, std::span<const engine::Keyword> b, const std::string& where)
-{
-    ASSERT_EQ(a.size(), b.size()) << where;
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].text, b[i].text) << where << " " << i;
-}
-
-void expect_same_script(const engine::PersonaScript& a, const engine::PersonaScript& b)
-{
-    expect_same_replies(a.greetings, b.greetings, "greetings");
-    EXPECT_EQ(a.prompt, b.prompt);
-    EXPECT_EQ(a.special_name.text, b.special_name.text);
-    expect_same_reply(a.special_name_reply, b.special_name_reply, "special_name_reply");
-    expect_same_reply(a.default_name_reply, b.default_name_reply, "default_name_reply");
-    EXPECT_EQ(a.draw_scale, b.draw_scale);
-    ASSERT_EQ(a.rules.size(), b.rules.size());
-    for (std::size_t r = 0; r < a.rules.size(); ++r) {
-        expect_same_keywords(a.rules[r].keywords, b.rules[r].keywords, "rule " + std::to_string(r));
-        EXPECT_EQ(a.rules[r].pick, b.rules[r].pick) << "rule " << r;
-        expect_same_replies(a.rules[r].replies, b.rules[r].replies, "rule " + std::to_string(r));
+    void expect_same_text(engine::ScriptText x, engine::ScriptText y, const std::string& where) const
+    {
+        EXPECT_EQ(a.text(x), b.text(y)) << where;
     }
-    ASSERT_EQ(a.keyword_index.size(), b.keyword_index.size());
-    for (std::size_t i = 0; i < a.keyword_index.size(); ++i) {
-        EXPECT_EQ(a.keyword_index[i].head, b.keyword_index[i].head);
-        EXPECT_EQ(a.keyword_index[i].rule, b.keyword_index[i].rule);
-        EXPECT_EQ(a.keyword_index[i].keyword, b.keyword_index[i].keyword);
+
+    void expect_same_reply(const engine::Reply& x, const engine::Reply& y, const std::string& where) const
+    {
+        EXPECT_EQ(x.colour, y.colour) << where;
+        expect_same_text(x.body, y.body, where);
+        EXPECT_EQ(x.arg_count, y.arg_count) << where;
+        for (std::size_t i = 0; i < x.arg_count; ++i) EXPECT_EQ(x.args[i], y.args[i]) << where;
+        expect_same_text(x.ending, y.ending, where);
+        expect_same_text(x.flood_text, y.flood_text, where);
+        EXPECT_EQ(x.flood_count, y.flood_count) << where;
     }
-    expect_same_keywords(a.exit_words, b.exit_words, "exit_words");
-    expect_same_reply(a.exit_message, b.exit_message, "exit_message");
-    expect_same_keywords(a.quit_keys, b.quit_keys, "quit_keys");
-    expect_same_reply(a.quit_question, b.quit_question, "quit_question");
-    EXPECT_EQ(a.answer_prompt, b.answer_prompt);
-    expect_same_replies(a.farewells, b.farewells, "farewells");
-    expect_same_replies(a.idle_remarks, b.idle_remarks, "idle_remarks");
-}
+
+    void expect_same_replies(std::span<const engine::Reply> x, std::span<const engine::Reply> y,
+                             const std::string& where) const
+    {
+        ASSERT_EQ(x.size(), y.size()) << where;
+        for (std::size_t i = 0; i < x.size(); ++i) expect_same_reply(x[i], y[i], where + " " + std::to_string(i));
+    }
+
+    void expect_same_keywords(std::span<const engine::Keyword> x, std::span<const engine::Keyword> y,
+                              const std::string& where) const
+    {
+        ASSERT_EQ(x.size(), y.size()) << where;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            expect_same_text(x[i].text, y[i].text, where + " " + std::to_string(i));
+            EXPECT_EQ(x[i].length, y[i].length) << where << " " << i;
+        }
+    }
+
+    void expect_same() const
+    {
+        expect_same_replies(a.greetings, b.greetings, "greetings");
+        expect_same_text(a.prompt, b.prompt, "prompt");
+        expect_same_keywords({&a.special_name, 1}, {&b.special_name, 1}, "special_name");
+        expect_same_reply(a.special_name_reply, b.special_name_reply, "special_name_reply");
+        expect_same_reply(a.default_name_reply, b.default_name_reply, "default_name_reply");
+        EXPECT_EQ(a.draw_scale, b.draw_scale);
+        ASSERT_EQ(a.rules.size(), b.rules.size());
+        for (std::size_t r = 0; r < a.rules.size(); ++r) {
+            expect_same_keywords(a.rules[r].keywords, b.rules[r].keywords, "rule " + std::to_string(r));
+            EXPECT_EQ(a.rules[r].pick, b.rules[r].pick) << "rule " << r;
+            expect_same_replies(a.rules[r].replies, b.rules[r].replies, "rule " + std::to_string(r));
+        }
+        ASSERT_EQ(a.keyword_index.size(), b.keyword_index.size());
+        for (std::size_t i = 0; i < a.keyword_index.size(); ++i) {
+            EXPECT_EQ(a.keyword_index[i].head, b.keyword_index[i].head);
+            EXPECT_EQ(a.keyword_index[i].rule, b.keyword_index[i].rule);
+            EXPECT_EQ(a.keyword_index[i].keyword, b.keyword_index[i].keyword);
+        }
+        expect_same_keywords(a.exit_words, b.exit_words, "exit_words");
+        expect_same_reply(a.exit_message, b.exit_message, "exit_message");
+        expect_same_keywords(a.quit_keys, b.quit_keys, "quit_keys");
+        expect_same_reply(a.quit_question, b.quit_question, "quit_question");
+        expect_same_text(a.answer_prompt, b.answer_prompt, "answer_prompt");
+        expect_same_replies(a.farewells, b.farewells, "farewells");
+        expect_same_replies(a.idle_remarks, b.idle_remarks, "idle_remarks");
+    }
+};
 
 TEST(PersonaFile, TheBuiltInPersonasReadBackTheSame)
 {
@@ -226,7 +241,7 @@ TEST(PersonaFile, TheBuiltInPersonasReadBackTheSame)
         const std::string text = engine::persona_file_text(*builtin, "a built-in persona");
         PersonaFile file;
         ASSERT_TRUE(file.read(text)) << (file.problems().empty() ? "" : file.problems()[0].message);
-        expect_same_script(file.script(), *builtin);
+        Scripts{file.script(), *builtin}.expect_same();
         EXPECT_EQ(engine::persona_file_text(file.script(), "a built-in persona"), text);
     }
 }
@@ -239,12 +254,15 @@ TEST(PersonaFile, AnyBytesReadBackAsTheyWere)
     for (int b = 1; b < 256; ++b) body += static_cast<char>(b);
     body += "\x87\x90\x81\xe0\x82";  // ≒ twice (NEC's and JIS's), then a lead byte at the end
     engine::PersonaScript s = personas::baby::script;
-    std::vector<engine::Reply> greetings = {engine::notation::cyan(body)};
-    s.greetings = greetings;
+    const std::string texts = std::string(s.texts) + body;
+    engine::Reply greeting = s.greetings[0];
+    greeting.body = {static_cast<std::uint32_t>(s.texts.size()), static_cast<std::uint32_t>(body.size())};
+    s.texts = texts;
+    s.greetings = {&greeting, 1};
     PersonaFile file;
     ASSERT_TRUE(file.read(engine::persona_file_text(s, "bytes")));
     ASSERT_EQ(file.script().greetings.size(), 1u);
-    EXPECT_EQ(file.script().greetings[0].body, body);
+    EXPECT_EQ(file.script().text(file.script().greetings[0].body), body);
 }
 
 TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)

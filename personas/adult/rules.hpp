@@ -16,7 +16,6 @@
 
 namespace personas::adult {
 
-using namespace engine;
 using namespace engine::notation;
 
 // clang-format off

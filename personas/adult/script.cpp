@@ -70,9 +70,7 @@ constexpr std::array<Reply, 36> idle_remarks = {{
 }};
 // clang-format on
 
-}  // namespace
-
-constexpr PersonaScript script = {
+constexpr Script written = {
     .greetings = greetings,
     .prompt = "]] ",
     .special_name = "ペギ"_sj,
@@ -80,7 +78,6 @@ constexpr PersonaScript script = {
     .default_name_reply = ending(cyan("ふーん%sっていうのか。"_sj, name), " "),
     .draw_scale = 35.1,
     .rules = rules,
-    .keyword_index = keyword_index<rules>,
     .exit_words = exit_words,
     .exit_message = red("まるで語彙のない人だね。バイバイ。"_sj),
     .quit_keys = quit_keys,
@@ -89,6 +86,10 @@ constexpr PersonaScript script = {
     .farewells = farewells,
     .idle_remarks = idle_remarks,
 };
+
+}  // namespace
+
+constexpr engine::PersonaScript script = engine::compiled<written>;
 static_assert(script_is_sound(script));
 static_assert(flood_text.size() == 38);
 

@@ -15,7 +15,6 @@
 namespace personas::baby {
 namespace {
 
-using namespace engine;
 using namespace engine::notation;
 
 // clang-format off
@@ -111,9 +110,7 @@ constexpr std::array<Reply, 26> idle_remarks = {{
 }};
 // clang-format on
 
-}  // namespace
-
-constexpr PersonaScript script = {
+constexpr Script written = {
     .greetings = greetings,
     .prompt = "]] ",
     .special_name = "ボヌ"_sj,
@@ -121,7 +118,6 @@ constexpr PersonaScript script = {
     .default_name_reply = ending(cyan("ばうぶぶ。"_sj), " "),  // the name is never shown
     .draw_scale = 25.1,
     .rules = rules,
-    .keyword_index = keyword_index<rules>,
     .exit_words = exit_words,
     .exit_message = red("つまんない。それしか言えないの？"_sj),
     .quit_keys = quit_keys,
@@ -130,6 +126,10 @@ constexpr PersonaScript script = {
     .farewells = farewells,
     .idle_remarks = idle_remarks,
 };
+
+}  // namespace
+
+constexpr engine::PersonaScript script = engine::compiled<written>;
 static_assert(script_is_sound(script));
 
 }  // namespace personas::baby
