@@ -3,8 +3,10 @@
 // three reads and the ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "engine/conversation.hpp"
 #include "fake_host.hpp"
@@ -196,6 +198,41 @@ TEST(Rendering, TheFloodComesBeforeTheClearAndTheReply)
     std::string flood_copies;
     for (int i = 0; i < 1579; ++i) flood_copies += "<~>";
     EXPECT_EQ(r, flood_copies + "\x1b[2J\x1b[36mflood!\x1b[m\n");
+}
+
+// --- Soundness ----------------------------------------------------------------
+
+TEST(Soundness, ATextOutsideTheScriptsTextsIsToldAlone)
+{
+    const auto size = static_cast<std::uint32_t>(test_script.texts.size());
+    struct Case {
+        ScriptText body;
+        std::uint8_t keyword_length;
+        bool sound;
+    };
+    const Case cases[] = {
+        {{size - 2, 2}, 3, true},   // the last two bytes
+        {{size, 0}, 3, true},       // nothing, just past them
+        {{size - 2, 3}, 3, false},  // one byte past them
+        {{~0u, 2}, 3, false},       // far past them, as the sum would wrap
+        {{0, 2}, 2, false},         // a keyword that compares less than its text
+    };
+    for (const Case& c : cases) {
+        PersonaScript s = test_script;
+        std::array<engine::Reply, 36> idle;
+        std::copy(s.idle_remarks.begin(), s.idle_remarks.end(), idle.begin());
+        idle[3].body = c.body;
+        s.idle_remarks = idle;
+        engine::Keyword exit_word = s.exit_words[0];  // "bye"
+        exit_word.length = c.keyword_length;
+        s.exit_words = {&exit_word, 1};
+        std::vector<Fault> told;
+        check_script(s, [&](const Finding& f) { told.push_back(f.fault); });
+        if (c.sound)
+            EXPECT_EQ(told, std::vector<Fault>{}) << c.body.at;
+        else
+            EXPECT_EQ(told, std::vector<Fault>{Fault::text_outside_texts}) << c.body.at;
+    }
 }
 
 // --- A whole conversation ---------------------------------------------------
