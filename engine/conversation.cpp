@@ -225,10 +225,11 @@ void render_reply(Output& out, const PersonaScript& script, const Reply& reply, 
         out.host().clear_screen();
     }
     // Colour, body with its arguments, reset, ending.
+    std::string_view body = script.text(reply.body);
+    const std::string_view ending = script.text(reply.ending);
     out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
     // A sound script has an argument for every "%s" (see check_reply): a
     // body without arguments is shown as it is, without a look for one.
-    std::string_view body = script.text(reply.body);
     for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {
         out.add(body.substr(0, at));
         out.add(reply.args[arg] == ReplyArg::Line ? line : name);
@@ -236,7 +237,7 @@ void render_reply(Output& out, const PersonaScript& script, const Reply& reply, 
     }
     out.add(body);
     out.add(reset_sequence);
-    out.add(script.text(reply.ending));
+    out.add(ending);
 }
 
 int run_conversation(const PersonaScript& script, Host& host)
@@ -251,8 +252,9 @@ int run_conversation(const PersonaScript& script, Host& host)
     seed_random(generator, static_cast<std::uint16_t>(static_cast<std::int16_t>(minute) *
                                                        static_cast<std::int16_t>(second)));
 
+    const std::string_view prompt = script.text(script.prompt);
     render_all(out, script, script.greetings, {}, {});
-    out.add(script.text(script.prompt));
+    out.add(prompt);
 
     // Every way out: what is written goes out first.
     auto end = [&](int status) {
@@ -299,7 +301,7 @@ int run_conversation(const PersonaScript& script, Host& host)
         } else {
             render_reply(out, script, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
         }
-        out.add(script.text(script.prompt));
+        out.add(prompt);
     }
 }
 
