@@ -243,6 +243,25 @@ StandardOutput& standard_output()
 // ---------------------------------------------------------------------------
 // Input
 
+// The line input's: keys read and not yet taken, as CP932; the row's text
+// before the line, for drawing it again.  Only a terminal's input is read
+// through it, and only then is it made.
+struct LineInput {
+    LineEditor editor;
+    Echo echo;
+    unsigned char keys[1024];
+    std::size_t key_next = 0;
+    std::size_t key_end = 0;
+    char lead[256];
+    std::size_t lead_size = 0;
+};
+
+LineInput& line_input()
+{
+    static LineInput input;
+    return input;
+}
+
 class StandardInput {
 public:
     StandardInput() : mode_(stream_mode()), line_input_(host::terminal_is_interactive())
@@ -317,45 +336,46 @@ private:
     // the line and its LF are made; 0 at the end of input.
     std::size_t read_edited_line(char* out, std::size_t room)
     {
+        LineInput& in = line_input();
         // The keys were taken when the output was first used.
         std::string_view row = standard_output().row();
-        std::memcpy(lead_, row.data(), row.size());
-        lead_size_ = row.size();
-        const int lead_width = width_of({lead_, lead_size_});
-        editor_.begin(lead_width, host::terminal_columns());
-        Echo& echo = echo_;
+        std::memcpy(in.lead, row.data(), row.size());
+        in.lead_size = row.size();
+        const int lead_width = width_of({in.lead, in.lead_size});
+        in.editor.begin(lead_width, host::terminal_columns());
+        Echo& echo = in.echo;
         echo.clear();
         for (;;) {
-            while (key_next_ < key_end_) {
-                LineEditor::Outcome outcome = editor_.key(keys_[key_next_++], echo);
+            while (in.key_next < in.key_end) {
+                LineEditor::Outcome outcome = in.editor.key(in.keys[in.key_next++], echo);
                 if (outcome == LineEditor::Outcome::editing) {
                     if (!echo.has_room_for_a_key()) show(echo);
                     continue;
                 }
                 show(echo);
                 if (outcome == LineEditor::Outcome::end_of_input) return 0;
-                std::string_view line = editor_.line();
+                std::string_view line = in.editor.line();
                 std::size_t n = std::min(line.size(), room - 1);
                 std::memcpy(out, line.data(), n);
                 out[n] = '\n';
                 return n + 1;
             }
             show(echo);  // on a terminal a write is out at once
-            char raw[sizeof keys_ / 4];
+            char raw[sizeof in.keys / 4];
             long n = host::system_read(raw, sizeof raw);
             if (n < 0 && errno == EINTR) {
-                if (host::resumed_since_asked()) editor_.draw_again({lead_, lead_size_}, lead_width, echo);
-                if (host::resized_since_asked()) editor_.resize(host::terminal_columns(), echo);
+                if (host::resumed_since_asked()) in.editor.draw_again({in.lead, in.lead_size}, lead_width, echo);
+                if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
                 continue;
             }
             if (n <= 0) return 0;  // the terminal has gone
-            key_next_ = 0;
+            in.key_next = 0;
             if (mode_ == terminal::Mode::raw) {
-                std::memcpy(keys_, raw, static_cast<std::size_t>(n));
-                key_end_ = static_cast<std::size_t>(n);
+                std::memcpy(in.keys, raw, static_cast<std::size_t>(n));
+                in.key_end = static_cast<std::size_t>(n);
             } else {
-                key_end_ = converter_.convert({raw, static_cast<std::size_t>(n)}, reinterpret_cast<char*>(keys_),
-                                              sizeof keys_);
+                in.key_end = converter_.convert({raw, static_cast<std::size_t>(n)}, reinterpret_cast<char*>(in.keys),
+                                                sizeof in.keys);
             }
         }
     }
@@ -400,16 +420,6 @@ private:
     terminal::InputConverter converter_;
     bool ended_ = false;
     bool held_cr_ = false;
-
-    // The line input's: keys read and not yet taken, as CP932; the row's
-    // text before the line, for drawing it again.
-    LineEditor editor_;
-    Echo echo_;
-    unsigned char keys_[1024];
-    std::size_t key_next_ = 0;
-    std::size_t key_end_ = 0;
-    char lead_[256];
-    std::size_t lead_size_ = 0;
 };
 
 StandardInput& standard_input()
