@@ -148,7 +148,7 @@ void render_all(Output& out, const PersonaScript& script, std::span<const Reply>
 bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text)
 {
     if (text.size() < keyword.length) return false;
-    const char* bytes = script.texts.data() + keyword.text.at;
+    const std::string_view bytes = script.text(keyword.text);
     for (std::size_t i = 0; i < keyword.length; ++i)
         if (text[i] != bytes[i]) return false;
     return true;

@@ -414,7 +414,7 @@ constexpr void check_reachable(const PersonaScript& s, bool index_sound, Report&
     auto hides = [&](const Keyword& earlier, const Keyword& k) {
         if (earlier.length == 0 || earlier.length > k.length || (k.head & earlier.mask) != earlier.head) return false;
         for (std::size_t i = 2; i < earlier.length; ++i)  // the first two are the head
-            if (s.texts[k.text.at + i] != s.texts[earlier.text.at + i]) return false;
+            if (s.text(k.text)[i] != s.text(earlier.text)[i]) return false;
         return true;
     };
     const bool indexed = !s.keyword_index.empty() && index_sound;
@@ -609,10 +609,8 @@ void texts_miscounted();
 template <const notation::Script& w>
 struct Tables {
     std::array<char, texts_size(w)> texts{};
+    PersonaScript parts{};  // the parts that are no lists; compiled adds the lists
     std::array<Reply, w.greetings.size()> greetings{};
-    ScriptText prompt, answer_prompt;
-    Keyword special_name;
-    Reply special_name_reply, default_name_reply, exit_message, quit_question;
     std::array<Rule, w.rules.size()> rules{};
     bool indexed = false;
     std::array<KeywordEntry, keywords_of_rules(w)> entries{};
@@ -639,10 +637,11 @@ inline constexpr Tables<w> tables_of = [] {
     auto reply = [&](const notation::Reply& r) { return out.reply(r); };
     auto keyword = [&](const notation::Keyword& k) { return out.keyword(k); };
     make_each(w.greetings, t.greetings, reply);
-    t.prompt = out.text(w.prompt);
-    t.special_name = out.keyword(w.special_name);
-    t.special_name_reply = out.reply(w.special_name_reply);
-    t.default_name_reply = out.reply(w.default_name_reply);
+    t.parts.prompt = out.text(w.prompt);
+    t.parts.special_name = out.keyword(w.special_name);
+    t.parts.special_name_reply = out.reply(w.special_name_reply);
+    t.parts.default_name_reply = out.reply(w.default_name_reply);
+    t.parts.draw_scale = w.draw_scale;
     make_each(w.rules, t.rules, [&](const notation::Rule& written) {
         Rule rule;
         make_each(written.keywords, rule.keywords, keyword);
@@ -654,10 +653,10 @@ inline constexpr Tables<w> tables_of = [] {
     t.indexed = w.indexed && can_be_indexed(t.rules);
     if (t.indexed) fill_keyword_index(t.rules, t.entries, t.starts);
     make_each(w.exit_words, t.exit_words, keyword);
-    t.exit_message = out.reply(w.exit_message);
+    t.parts.exit_message = out.reply(w.exit_message);
     make_each(w.quit_keys, t.quit_keys, keyword);
-    t.quit_question = out.reply(w.quit_question);
-    t.answer_prompt = out.text(w.answer_prompt);
+    t.parts.quit_question = out.reply(w.quit_question);
+    t.parts.answer_prompt = out.text(w.answer_prompt);
     make_each(w.farewells, t.farewells, reply);
     make_each(w.idle_remarks, t.idle_remarks, reply);
     if (out.size() != t.texts.size()) texts_miscounted();
@@ -669,21 +668,13 @@ inline constexpr Tables<w> tables_of = [] {
 template <const notation::Script& w>
 inline constexpr PersonaScript compiled = [] {
     const auto& t = compiling::tables_of<w>;
-    PersonaScript s{};
+    PersonaScript s = t.parts;
     s.texts = {t.texts.data(), t.texts.size()};
     s.greetings = t.greetings;
-    s.prompt = t.prompt;
-    s.special_name = t.special_name;
-    s.special_name_reply = t.special_name_reply;
-    s.default_name_reply = t.default_name_reply;
-    s.draw_scale = w.draw_scale;
     s.rules = t.rules;
     if (t.indexed) s.keyword_index = {t.entries, t.starts};
     s.exit_words = t.exit_words;
-    s.exit_message = t.exit_message;
     s.quit_keys = t.quit_keys;
-    s.quit_question = t.quit_question;
-    s.answer_prompt = t.answer_prompt;
     s.farewells = t.farewells;
     s.idle_remarks = t.idle_remarks;
     return s;
