@@ -1,4 +1,5 @@
 // The host calls on a POSIX system.
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -14,8 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <span>
 
 #include "host/host.hpp"
+#include "host/time_zone.hpp"
 
 namespace host {
 
@@ -220,13 +223,69 @@ int read_key_byte(int timeout_ms)
     }
 }
 
+namespace {
+
+// The whole of the zone file at `path` into `bytes`: its size, or 0 when it
+// cannot be read or is larger.
+std::size_t read_zone_file(const char* path, std::span<unsigned char> bytes)
+{
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = read(file, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size == bytes.size()) {  // no room to know it ended
+            size = 0;
+            break;
+        }
+    }
+    close(file);
+    return size;
+}
+
+// The instant under the zone TZ names, as the C library takes TZ: unset, the
+// file /etc/localtime; empty, UTC; otherwise the file it names (":" before
+// it or not, a relative name under TZDIR or else /usr/share/zoneinfo), or,
+// when there is none, the rule it is.  Read without the C library's own
+// reader, which brings its streams and allocations into the program for this
+// one reading.
+ZoneTime zone_time(std::int64_t instant)
+{
+    ZoneTime time{instant, 0};
+    const char* tz = std::getenv("TZ");
+    if (tz && !*tz) return time;
+    const char* name = tz ? tz + (*tz == ':') : "/etc/localtime";
+    char path[4096];
+    if (*name != '/') {
+        const char* folder = std::getenv("TZDIR");
+        if (!folder || !*folder) folder = "/usr/share/zoneinfo";
+        const std::size_t folder_size = std::strlen(folder), name_size = std::strlen(name);
+        path[0] = '\0';
+        if (folder_size + 1 + name_size < sizeof path) {
+            std::memcpy(path, folder, folder_size);
+            path[folder_size] = '/';
+            std::memcpy(path + folder_size + 1, name, name_size + 1);
+        }
+        name = path;
+    }
+    unsigned char bytes[32768];  // the tz database's largest file is under 4 KiB
+    const std::size_t size = *name ? read_zone_file(name, bytes) : 0;
+    if (size && zone_time_by_file({bytes, size}, instant, time)) return time;
+    if (tz && zone_time_by_rule(tz + (*tz == ':'), instant, time)) return time;
+    return {instant, 0};
+}
+
+}  // namespace
+
 LocalTime local_time()
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
+    const CivilTime local = civil_time(zone_time(now.tv_sec));
+    return {local.hour, local.minute, local.second, static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
 const char* default_locale() { return "C"; }

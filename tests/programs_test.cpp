@@ -4,6 +4,9 @@
 // engine's own conversation for the same time and input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +81,45 @@ TEST_F(Programs, LongRawConversationsAreTheEnginesByteForByte)
             EXPECT_EQ(run.status, want.status) << p->name;
         }
     }
+}
+
+// libfaketime reads its fixed time as local time, so under every zone the
+// programs must see the same time of day, and hold the same conversation,
+// as under UTC: the seed is the local minute times the local second.
+TEST_F(Programs, EveryTimeZoneGivesTheSameLocalClock)
+{
+    const std::string zones = "/usr/share/zoneinfo";
+    const bool has_zone_files = access((zones + "/Asia/Kathmandu").c_str(), R_OK) == 0;
+    char folder[] = "/tmp/chatterbot-zones-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    if (has_zone_files) std::filesystem::copy_file(zones + "/Asia/Kathmandu", std::string(folder) + "/Here");
+    struct Case {
+        std::vector<std::string> environment;
+        bool needs_zone_files;
+    };
+    const Case cases[] = {
+        {{"TZ=NPT-5:45"}, false},                          // a rule
+        {{"TZ=ACST-9:30ACDT,M10.1.0,M4.1.0/3"}, false},    // in its summer in December
+        {{"TZ=<-0330>3:30"}, false},
+        {{"TZ=Asia/Kathmandu"}, true},                      // a file under the zones' folder
+        {{"TZ=:America/St_Johns"}, true},
+        {{"TZ=" + zones + "/Australia/Adelaide"}, true},    // named in full
+        {{"TZ=Here", std::string("TZDIR=") + folder}, true},  // under a folder of one's own
+    };
+    const std::string input = tests::random_conversation(5, 60);
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (auto [minute, second] : {std::pair{34, 56}, std::pair{7, 13}}) {
+            const std::string want = tests::run_with_input(launch(*p, minute, second), input).output;
+            for (const Case& c : cases) {
+                if (c.needs_zone_files && !has_zone_files) continue;
+                Launch l = launch(*p, minute, second);
+                l.environment = c.environment;
+                EXPECT_EQ(tests::run_with_input(l, input).output, want) << p->name << " " << c.environment[0];
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
+    if (!has_zone_files) GTEST_SKIP() << "no zone files here (the tzdata package): only the rules were tried";
 }
 
 TEST_F(Programs, TheFloodIs60002BytesThenTheClear)

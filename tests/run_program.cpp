@@ -31,7 +31,9 @@ struct Child {
 
 std::vector<std::string> child_environment(const Launch& l)
 {
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale};
+    // The launch's own entries first: the first of a name is the one read.
+    std::vector<std::string> env = l.environment;
+    env.insert(env.end(), {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale});
     if (l.fixed_clock) {
         env.push_back("FAKETIME=" + l.time);
         env.push_back("LD_PRELOAD=" + (l.preload.empty() ? "" : l.preload + ":") + faketime_library());
@@ -41,7 +43,6 @@ std::vector<std::string> child_environment(const Launch& l)
     // A sanitized build's runtime options reach the program too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    for (const auto& e : l.environment) env.push_back(e);
     return env;
 }
 
