@@ -50,6 +50,9 @@ protected:
         // for all the tests, kept for a while after the last.
         const std::string wine = "WINEPREFIX=" + prefix + " WINEDEBUG=-all HOME=" + WINDOWS_PROGRAMS + " ";
         std::system((wine + "wineserver -p30 >/dev/null 2>&1; " + wine + "wineboot -i >/dev/null 2>&1").c_str());
+        // A new prefix goes on settling after wineboot returns, and a
+        // program started then can end without a byte: one run first.
+        std::system((wine + WINE + " " + exe(chatbot) + " </dev/null >/dev/null 2>&1").c_str());
     }
 
     void SetUp() override
