@@ -1,6 +1,6 @@
 // The PC-9801 console's control bytes and escape sequences, named once:
 // the console layer writes them, the engine colours its replies with them,
-// and the terminal edge (dos/terminal_output.cpp) gives them their VT
+// and the terminal edge (terminal/output.cpp) gives them their VT
 // meaning.  Facts of the console, no code.
 #pragma once
 
