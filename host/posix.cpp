@@ -257,7 +257,8 @@ ZoneTime zone_time(std::int64_t instant)
     ZoneTime time{instant, 0};
     const char* tz = std::getenv("TZ");
     if (tz && !*tz) return time;
-    const char* name = tz ? tz + (*tz == ':') : "/etc/localtime";
+    if (tz && *tz == ':') ++tz;
+    const char* name = tz ? tz : "/etc/localtime";
     char path[4096];
     if (*name != '/') {
         const char* folder = std::getenv("TZDIR");
@@ -274,7 +275,7 @@ ZoneTime zone_time(std::int64_t instant)
     unsigned char bytes[32768];  // the tz database's largest file is under 4 KiB
     const std::size_t size = *name ? read_zone_file(name, bytes) : 0;
     if (size && zone_time_by_file({bytes, size}, instant, time)) return time;
-    if (tz && zone_time_by_rule(tz + (*tz == ':'), instant, time)) return time;
+    if (tz && zone_time_by_rule(tz, instant, time)) return time;
     return {instant, 0};
 }
 

@@ -29,7 +29,14 @@ std::int64_t days_from_civil(std::int64_t y, int m, int d)
     return era * 146097 + day_of_era - 719468;
 }
 
-std::int64_t year_of_day(std::int64_t days)
+struct CivilDay {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+// The day of the calendar `days` after 1970-01-01.
+CivilDay civil_day(std::int64_t days)
 {
     days += 719468;
     const std::int64_t era = floor_div(days, 146097);
@@ -37,8 +44,10 @@ std::int64_t year_of_day(std::int64_t days)
     const std::int64_t year_of_era =
         (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
     const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t month_index = (5 * day_of_year + 2) / 153;  // March is 0
-    return year_of_era + era * 400 + (month_index >= 10);
+    const int month_index = static_cast<int>((5 * day_of_year + 2) / 153);  // March is 0
+    const int day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5) + 1;
+    const int month = month_index < 10 ? month_index + 3 : month_index - 9;
+    return {year_of_era + era * 400 + (month <= 2), month, day};
 }
 
 // --- Rules --------------------------------------------------------------------
@@ -157,7 +166,7 @@ bool zone_time_by_rule(std::string_view rule, std::int64_t instant, ZoneTime& ou
                !text.at_end()) {
         return false;
     }
-    const std::int64_t year = year_of_day(floor_div(instant, seconds_per_day));
+    const std::int64_t year = civil_day(floor_div(instant, seconds_per_day)).year;
     const std::int64_t summer_from = moment_in(year, start) + standard_west;
     const std::int64_t summer_to = moment_in(year, end) + summer_west;
     const bool summer = summer_from < summer_to ? instant >= summer_from && instant < summer_to
@@ -274,11 +283,8 @@ CivilTime civil_time(ZoneTime time)
 {
     const std::int64_t days = floor_div(time.local, seconds_per_day);
     const int of_day = static_cast<int>(time.local - days * seconds_per_day);
-    const std::int64_t year = year_of_day(days);
-    int month = 1;
-    std::int64_t day = days - days_from_civil(year, 1, 1);
-    while (day >= days_in_month(year, month)) day -= days_in_month(year, month++);
-    return {year, month, static_cast<int>(day) + 1, of_day / 3600, of_day / 60 % 60, of_day % 60 + time.leap_second};
+    const CivilDay day = civil_day(days);
+    return {day.year, day.month, day.day, of_day / 3600, of_day / 60 % 60, of_day % 60 + time.leap_second};
 }
 
 }  // namespace host
