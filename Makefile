@@ -45,8 +45,7 @@ test-sanitize:
 	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 # Under libFuzzer, for FUZZ_SECONDS each, from the committed corpora: the
-# engine with both scripts, persona files read, checked and run, and zone
-# files and TZ rules read (from a few of this machine's zone files too).  A
+# engine with both scripts, and persona files read, checked and run.  A
 # crash, a sanitizer report or a timeout fails.
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
@@ -56,13 +55,10 @@ fuzz:
 	@tools/ensure-deps fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCHATTERBOTS_TESTS=OFF -DCHATTERBOTS_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
-	cmake --build $(BUILD)-fuzz --target conversation_fuzz persona_fuzz zone_fuzz -j $(JOBS)
-	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/persona-corpus $(BUILD)-fuzz/zone-corpus $(BUILD)-fuzz/findings
+	cmake --build $(BUILD)-fuzz --target conversation_fuzz persona_fuzz -j $(JOBS)
+	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/persona-corpus $(BUILD)-fuzz/findings
 	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/corpus tests/fuzz/corpus
 	$(BUILD)-fuzz/tests/fuzz/persona_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/persona-corpus tests/fuzz/persona-corpus
-	for z in America/New_York Australia/Adelaide right/UTC; do \
-	  cp /usr/share/zoneinfo/$$z $(BUILD)-fuzz/zone-corpus/$$(echo $$z | tr / -) 2>/dev/null || true; done
-	$(BUILD)-fuzz/tests/fuzz/zone_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/zone-corpus tests/fuzz/zone-corpus
 
 # Both programs compiled to WebAssembly behind a terminal page: one folder
 # of static files, $(BUILD)-web/site.

@@ -5,6 +5,10 @@
  *   measure converse INPUT PROGRAM    microseconds from the start to the end
  *                                     of its output, with INPUT as standard
  *                                     input, and its peak memory in KiB
+ *   measure waiting INPUT PROGRAM     the memory of a conversation that waits
+ *                                     for its next line, once every line of
+ *                                     INPUT has been answered: its
+ *                                     Private_Dirty and its Pss, in kB
  *
  * The program's environment is this one's. */
 #define _GNU_SOURCE
@@ -25,14 +29,76 @@ static double now_us(void)
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
+/* How many times "]] " occurs in the bytes. */
+static size_t prompts_in(const char* bytes, size_t size)
+{
+    size_t n = 0;
+    for (const char* p = bytes; (p = memmem(p, size - (size_t)(p - bytes), "]] ", 3)) != NULL; p += 3) ++n;
+    return n;
+}
+
+/* A field of /proc/PID/smaps_rollup, in kB, or -1. */
+static long rollup_field(pid_t pid, const char* field)
+{
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/smaps_rollup", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return -1;
+    long value = -1;
+    size_t length = strlen(field);
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, field, length) == 0 && line[length] == ':') value = strtol(line + length + 1, NULL, 10);
+    fclose(f);
+    return value;
+}
+
+/* Every line of INPUT given, and answered (a prompt after the greeting and
+ * one after each line); then the program waits, and its memory is read. */
+static int measure_waiting(const char* input_path, const char* program)
+{
+    static char input[1 << 16], output[1 << 20];
+    FILE* f = fopen(input_path, "rb");
+    if (!f) return 1;
+    size_t input_size = fread(input, 1, sizeof input, f);
+    fclose(f);
+    size_t lines = 0;
+    for (size_t i = 0; i < input_size; ++i) lines += input[i] == '\n';
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) return 1;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        execl(program, program, (char*)NULL);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (write(in[1], input, input_size) != (ssize_t)input_size) return 1;
+    size_t seen = 0;
+    while (prompts_in(output, seen) < lines + 1 && seen < sizeof output) {
+        ssize_t n = read(out[0], output + seen, sizeof output - seen);
+        if (n <= 0) break;
+        seen += (size_t)n;
+    }
+    printf("%ld %ld\n", rollup_field(child, "Private_Dirty"), rollup_field(child, "Pss"));
+    close(in[1]);
+    kill(child, SIGKILL);
+    waitpid(child, NULL, 0);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     int first_prompt = argc == 3 && strcmp(argv[1], "first-prompt") == 0;
     int converse = argc == 4 && strcmp(argv[1], "converse") == 0;
-    if (!first_prompt && !converse) {
-        fprintf(stderr, "usage: measure first-prompt PROGRAM | measure converse INPUT PROGRAM\n");
+    int waiting = argc == 4 && strcmp(argv[1], "waiting") == 0;
+    if (!first_prompt && !converse && !waiting) {
+        fprintf(stderr, "usage: measure first-prompt PROGRAM | measure converse|waiting INPUT PROGRAM\n");
         return 2;
     }
+    if (waiting) return measure_waiting(argv[2], argv[3]);
     const char* program = argv[argc - 1];
     int in[2], out[2];
     if (pipe(in) || pipe(out)) return 1;

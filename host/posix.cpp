@@ -1,10 +1,10 @@
 // The host calls on a POSIX system.
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,12 +13,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <initializer_list>
-#include <span>
 
 #include "host/host.hpp"
-#include "host/time_zone.hpp"
 
 namespace host {
 
@@ -225,68 +224,48 @@ int read_key_byte(int timeout_ms)
 
 namespace {
 
-// The whole of the zone file at `path` into `bytes`: its size, or 0 when it
-// cannot be read or is larger.
-std::size_t read_zone_file(const char* path, std::span<unsigned char> bytes)
+// Whether the C library may be given TZ as it stands.  It reads TZ as a
+// file first (unset: /etc/localtime; a leading ":" dropped; a relative name
+// under TZDIR, else /usr/share/zoneinfo) and then as a rule such as "JST-9".
+// Opening whatever TZ names would wait on a FIFO, or read the conversation
+// from TZ=/dev/stdin: a name is passed only when it is a regular file or
+// nothing at all, which leaves the rules.  Anything else is read as a zone
+// file the C library cannot read is: as UTC.
+bool time_zone_is_sound()
 {
-    const int file = open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) return 0;
-    std::size_t size = 0;
-    for (;;) {
-        const ssize_t n = read(file, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        size += static_cast<std::size_t>(n);
-        if (size == bytes.size()) {  // no room to know it ended
-            size = 0;
-            break;
-        }
-    }
-    close(file);
-    return size;
-}
-
-// The instant under the zone TZ names, as the C library takes TZ: unset, the
-// file /etc/localtime; empty, UTC; otherwise the file it names (":" before
-// it or not, a relative name under TZDIR or else /usr/share/zoneinfo), or,
-// when there is none, the rule it is.  Read without the C library's own
-// reader, which brings its streams and allocations into the program for this
-// one reading.
-ZoneTime zone_time(std::int64_t instant)
-{
-    ZoneTime time{instant, 0};
     const char* tz = std::getenv("TZ");
-    if (tz && !*tz) return time;
+    if (tz && !*tz) return true;  // UTC
     if (tz && *tz == ':') ++tz;
     const char* name = tz ? tz : "/etc/localtime";
     char path[4096];
     if (*name != '/') {
         const char* folder = std::getenv("TZDIR");
         if (!folder || !*folder) folder = "/usr/share/zoneinfo";
-        const std::size_t folder_size = std::strlen(folder), name_size = std::strlen(name);
-        path[0] = '\0';
-        if (folder_size + 1 + name_size < sizeof path) {
-            std::memcpy(path, folder, folder_size);
-            path[folder_size] = '/';
-            std::memcpy(path + folder_size + 1, name, name_size + 1);
-        }
+        const int n = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return true;  // no file: a rule, or UTC
         name = path;
     }
-    unsigned char bytes[32768];  // the tz database's largest file is under 4 KiB
-    const std::size_t size = *name ? read_zone_file(name, bytes) : 0;
-    if (size && zone_time_by_file({bytes, size}, instant, time)) return time;
-    if (tz && zone_time_by_rule(tz, instant, time)) return time;
-    return {instant, 0};
+    struct stat status{};
+    if (stat(name, &status) != 0) return true;  // the C library cannot open it either
+    return S_ISREG(status.st_mode);
 }
 
 }  // namespace
 
 LocalTime local_time()
 {
+    static const bool zone_sound = time_zone_is_sound();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const CivilTime local = civil_time(zone_time(now.tv_sec));
-    return {local.hour, local.minute, local.second, static_cast<int>(now.tv_nsec / 10'000'000)};
+    const int hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    if (!zone_sound) {  // UTC; even gmtime_r would have the C library read TZ
+        const long long of_day = (now.tv_sec % 86400 + 86400) % 86400;
+        return {static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60), static_cast<int>(of_day % 60),
+                hundredths};
+    }
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec, hundredths};
 }
 
 const char* default_locale() { return "C"; }

@@ -19,17 +19,13 @@
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
+#include "programs.hpp"
 #include "run_program.hpp"
 
 namespace {
 
-struct Program {
-    const char* name;
-    const char* variable;
-    const engine::PersonaScript* script;
-};
-const Program programs[] = {{"chatbot", "CHATBOT", &personas::adult::script},
-                            {"babybot", "BABYBOT", &personas::baby::script}};
+using tests::Program;
+const Program programs[] = {tests::chatbot, tests::babybot};
 
 // A CR directly before an LF is not part of the data.
 std::string text_mode_input(std::string s)

@@ -4,7 +4,11 @@
 // engine's own conversation for the same time and input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <ctime>
 
 #include <filesystem>
 #include <random>
@@ -16,6 +20,7 @@
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 #include "cp932/literal.hpp"
+#include "programs.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -23,13 +28,9 @@ namespace {
 using tests::Launch;
 using tests::Result;
 
-struct Program {
-    const char* name;
-    const char* variable;
-    const engine::PersonaScript* script;
-};
-const Program chatbot{"chatbot", "CHATBOT", &personas::adult::script};
-const Program babybot{"babybot", "BABYBOT", &personas::baby::script};
+using tests::babybot;
+using tests::chatbot;
+using tests::Program;
 
 class Programs : public ::testing::Test {
 protected:
@@ -122,6 +123,34 @@ TEST_F(Programs, EveryTimeZoneGivesTheSameLocalClock)
     if (!has_zone_files) GTEST_SKIP() << "no zone files here (the tzdata package): only the rules were tried";
 }
 
+// A TZ naming what is no regular file (a FIFO, standard input, a folder) is
+// never opened, by the programs or by the C library for them: they greet at
+// once, hold the whole conversation, and keep UTC's time.  On the real
+// clock: libfaketime would open what TZ names itself.
+TEST_F(Programs, ATimeZoneNamingNoZoneFileIsUtc)
+{
+    char folder[] = "/tmp/chatterbot-zones-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> environments = {
+        {"TZ=" + fifo}, {"TZ=:" + fifo}, {"TZ=fifo", std::string("TZDIR=") + folder}, {"TZ=/dev/stdin"},
+        {std::string("TZ=") + folder},
+    };
+    const std::string input = tests::random_conversation(3, 40);
+    for (const auto& environment : environments) {
+        Launch l = launch(chatbot, 0, 0);
+        l.fixed_clock = false;
+        l.environment = environment;
+        const auto began = std::chrono::steady_clock::now();
+        const std::time_t started = std::time(nullptr);
+        Result run = tests::run_with_input(l, input);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << environment[0];
+        EXPECT_TRUE(tests::seed_of(chatbot, input, run.output, started, std::time(nullptr), true)) << environment[0];
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(Programs, TheFloodIs60002BytesThenTheClear)
 {
     auto at = tests::find_draw(chatbot.script->draw_scale, 22);
@@ -138,23 +167,7 @@ TEST_F(Programs, TheFloodIs60002BytesThenTheClear)
 
 TEST_F(Programs, EachWayOutEndsWithItsBytesAndStatus)
 {
-    struct Case {
-        const Program* program;
-        std::string input;
-        std::string ending;
-        int status;
-    };
-    const Case cases[] = {
-        {&chatbot, "たろう\nまんこ\nもっと\n"_s, "\x1b[m\r\n\x07", 1},
-        {&babybot, "たろう\nおまんこ\n"_s, "\x1b[m\r\n\x07", 1},
-        {&chatbot, "たろう\nq\ny\n"_s, "\x1b[m (^^)/", 1},
-        {&chatbot, "たろう\nQ\nn\n"_s, "\x1b[m\r\n]] \r\n", 0},
-        {&chatbot, "", "]] \r\n", 0},
-        {&chatbot, "たろう"_s, "\x1b[m \r\n", 0},
-        {&babybot, "たろう\nq\n"_s, "\x1b[m\r\n]]\r\n", 0},
-        {&babybot, "たろう\nq"_s, "\x1b[m\r\n]]\r\n", 0},
-    };
-    for (const Case& c : cases) {
+    for (const tests::WayOut& c : tests::ways_out()) {
         Result run = tests::run_with_input(launch(*c.program, 0, 0), c.input);
         ASSERT_GE(run.output.size(), c.ending.size());
         EXPECT_EQ(run.output.substr(run.output.size() - c.ending.size()), c.ending) << c.program->name << " " << c.input;

@@ -19,6 +19,7 @@
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
+#include "programs.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -26,12 +27,9 @@ namespace {
 using tests::Launch;
 using tests::Result;
 
-struct Program {
-    const char* name;
-    const engine::PersonaScript* script;
-};
-const Program chatbot{"chatbot", &personas::adult::script};
-const Program babybot{"babybot", &personas::baby::script};
+using tests::babybot;
+using tests::chatbot;
+using tests::Program;
 
 bool exists(const std::string& path)
 {
@@ -86,35 +84,10 @@ protected:
         return {result, started, std::time(nullptr)};
     }
 
-    // The seed whose conversation the program wrote: the product of the
-    // minute and the second of a second between its start and its end (the
-    // one it read its clock in; or the next, when Wine took a while to start
-    // it).  Told when it is another of the 3,600, or none.
     static std::optional<std::pair<int, int>> seed_of(const Program& p, const std::string& cp932_input, const Run& r,
                                                       bool raw)
     {
-        auto gives = [&](int minute, int second) {
-            const std::string want = tests::converse(*p.script, cp932_input, minute, second).output;
-            return (raw ? tests::raw_stream(want) : tests::converted_stream(want)) == r.result.output;
-        };
-        for (std::time_t t = r.started; t <= r.ended + 1; ++t) {
-            std::tm utc{};
-            gmtime_r(&t, &utc);
-            if (gives(utc.tm_min, utc.tm_sec)) return std::pair{utc.tm_min, utc.tm_sec};
-        }
-        bool tried[60 * 60] = {};
-        for (int minute = 0; minute < 60; ++minute)
-            for (int second = 0; second < 60; ++second) {
-                if (tried[minute * second]) continue;
-                tried[minute * second] = true;
-                if (gives(minute, second)) {
-                    ADD_FAILURE() << p.name << ": the bytes are those of seed " << minute << "x" << second
-                                  << ", not of a second the program ran in";
-                    return std::nullopt;
-                }
-            }
-        ADD_FAILURE() << p.name << ": no seed of the 3,600 gives these bytes";
-        return std::nullopt;
+        return tests::seed_of(p, cp932_input, r.result.output, r.started, r.ended, raw);
     }
 };
 
@@ -134,22 +107,7 @@ TEST_F(Windows, RandomConversationsAreTheEnginesByteForByte)
 
 TEST_F(Windows, EachWayOutEndsWithItsBytesAndStatus)
 {
-    struct Case {
-        const Program* program;
-        std::string input;
-        std::string ending;
-        int status;
-    };
-    const Case cases[] = {
-        {&chatbot, "たろう\nまんこ\nもっと\n"_s, "\x1b[m\r\n\x07", 1},
-        {&babybot, "たろう\nおまんこ\n"_s, "\x1b[m\r\n\x07", 1},
-        {&chatbot, "たろう\nq\ny\n"_s, "\x1b[m (^^)/", 1},
-        {&babybot, "たろう\nq\ny\n"_s, "\x1b[m (^^)/", 1},
-        {&chatbot, "たろう\nQ\nn\n"_s, "\x1b[m\r\n]] \r\n", 0},
-        {&chatbot, "", "]] \r\n", 0},
-        {&babybot, "たろう\r\nq\r\n"_s, "\x1b[m\r\n]]\r\n", 0},
-    };
-    for (const Case& c : cases) {
+    for (const tests::WayOut& c : tests::ways_out()) {
         Result r = run(*c.program, c.input).result;
         ASSERT_GE(r.output.size(), c.ending.size()) << c.program->name;
         EXPECT_EQ(r.output.substr(r.output.size() - c.ending.size()), c.ending) << c.program->name << " " << c.input;
@@ -177,7 +135,7 @@ TEST_F(Windows, Utf8InAndOutWithAUtf8Locale)
 
 TEST_F(Windows, ChatterbotWithTheBabysDumpTalksAsBabybotDoes)
 {
-    const Program chatterbot{"chatterbot", &personas::baby::script};
+    const Program chatterbot{"chatterbot", "CHATTERBOT", &personas::baby::script};
     if (!exists(exe(chatterbot))) GTEST_SKIP() << "chatterbot.exe is not built";
     Run dump = run(chatterbot, "", "ja_JP.SJIS", {"--dump", "baby"});
     ASSERT_EQ(dump.result.status, 0);
