@@ -17,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,12 +30,18 @@ static double now_us(void)
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-/* How many times "]] " occurs in the bytes. */
-static size_t prompts_in(const char* bytes, size_t size)
+/* Whether the process is asleep, as one waiting for input is. */
+static int asleep(pid_t pid)
 {
-    size_t n = 0;
-    for (const char* p = bytes; (p = memmem(p, size - (size_t)(p - bytes), "]] ", 3)) != NULL; p += 3) ++n;
-    return n;
+    char path[64], stat[512];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return 0;
+    size_t n = fread(stat, 1, sizeof stat - 1, f);
+    fclose(f);
+    stat[n] = '\0';
+    const char* state = strrchr(stat, ')');
+    return state && state[1] == ' ' && state[2] == 'S';
 }
 
 /* A field of /proc/PID/smaps_rollup, in kB, or -1. */
@@ -52,17 +59,16 @@ static long rollup_field(pid_t pid, const char* field)
     return value;
 }
 
-/* Every line of INPUT given, and answered (a prompt after the greeting and
- * one after each line); then the program waits, and its memory is read. */
+/* Every line of INPUT given and read: the pipe is empty and the program
+ * asleep, waiting for the next; then its memory is read.  (The baseline
+ * holds its replies in its buffer: what arrives is not waited for.) */
 static int measure_waiting(const char* input_path, const char* program)
 {
-    static char input[1 << 16], output[1 << 20];
+    static char input[1 << 16], output[1 << 16];
     FILE* f = fopen(input_path, "rb");
     if (!f) return 1;
     size_t input_size = fread(input, 1, sizeof input, f);
     fclose(f);
-    size_t lines = 0;
-    for (size_t i = 0; i < input_size; ++i) lines += input[i] == '\n';
     int in[2], out[2];
     if (pipe(in) || pipe(out)) return 1;
     pid_t child = fork();
@@ -76,11 +82,12 @@ static int measure_waiting(const char* input_path, const char* program)
     close(in[0]);
     close(out[1]);
     if (write(in[1], input, input_size) != (ssize_t)input_size) return 1;
-    size_t seen = 0;
-    while (prompts_in(output, seen) < lines + 1 && seen < sizeof output) {
-        ssize_t n = read(out[0], output + seen, sizeof output - seen);
-        if (n <= 0) break;
-        seen += (size_t)n;
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    for (int tries = 0; tries < 5000; ++tries) {
+        while (read(out[0], output, sizeof output) > 0) {}
+        int unread = 1;
+        if (ioctl(in[1], FIONREAD, &unread) == 0 && unread == 0 && asleep(child)) break;
+        usleep(1000);
     }
     printf("%ld %ld\n", rollup_field(child, "Private_Dirty"), rollup_field(child, "Pss"));
     close(in[1]);
