@@ -163,27 +163,11 @@ bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::s
     return true;
 }
 
-// Through the index, only the keywords that begin with the line's first two
-// bytes are compared, in the order the rules are tried: those of its bucket.  Without one, a
-// keyword whose first two bytes differ from the line's is passed over
-// without comparing its text; one-byte keywords compare the first byte.
+// Rules in order, and their keywords in order: a keyword whose first two
+// bytes differ from the line's is passed over without comparing its text.
 const Rule* find_rule(const PersonaScript& script, std::string_view line)
 {
     const std::uint16_t head = Keyword::head_of(line);
-    const KeywordIndex& index = script.keyword_index;
-    if (!index.empty()) {
-        if (line.size() < 2) return nullptr;  // every indexed keyword has two bytes or more
-        const std::size_t bucket = bucket_of(head);
-        for (std::size_t i = index.starts[bucket]; i < index.starts[bucket + 1]; ++i) {
-            const KeywordEntry& e = index[i];
-            if (e.head != head || e.length > line.size()) continue;
-            const char* bytes = script.texts.data() + e.at;
-            std::size_t at = 2;  // the head is equal
-            while (at < e.length && bytes[at] == line[at]) ++at;
-            if (at == e.length) return &script.rules[e.rule];
-        }
-        return nullptr;
-    }
     for (const Rule& rule : script.rules)
         for (const Keyword& keyword : rule.keywords) {
             if (keyword.length == 0) break;  // the rule's keywords end here

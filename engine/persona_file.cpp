@@ -124,8 +124,6 @@ struct PersonaFile::Storage {
     std::string texts;  // the CP932 of every text, one after another
     std::vector<Reply> greetings, farewells, idle_remarks;
     std::vector<Rule> rules;
-    std::vector<KeywordEntry> index;
-    std::vector<std::uint32_t> index_starts;
     std::vector<Keyword> exit_words, quit_keys;
 };
 namespace {
@@ -666,12 +664,6 @@ private:
         script_.quit_keys = s_.quit_keys;
         script_.farewells = s_.farewells;
         script_.idle_remarks = s_.idle_remarks;
-        if (can_be_indexed(s_.rules)) {
-            s_.index.resize(indexed_keyword_count(s_.rules));
-            s_.index_starts.resize(index_buckets + 1);
-            fill_keyword_index(s_.rules, s_.index, s_.index_starts);
-            script_.keyword_index = {s_.index, s_.index_starts};
-        }
         check_script(script_, [&](const Finding& f) { tell(f); });
     }
 
@@ -763,9 +755,6 @@ private:
                  "this keyword is never reached: " + quoted(bytes(keyword_at(f.other).text)) + message);
             return;
         }
-        case Fault::unsound_index:
-            fail({1, 1}, "the rules' index does not hold them: a fault of the reader");
-            return;
         case Fault::text_outside_texts:
             fail({1, 1}, "a text lies outside the persona's texts: a fault of the reader");
             return;

@@ -85,32 +85,6 @@ struct Rule {
     std::array<Reply, max_replies> replies;      // Reply 1 first
 };
 
-// The rules' keywords by their first two bytes, for finding the rule a line
-// begins with without trying them all (see fill_keyword_index below): the
-// entries are sorted by the bucket their first two bytes fall in, then by
-// those bytes, then in the order the rules are tried; bucket b holds the
-// entries from starts[b] up to starts[b + 1].
-struct KeywordEntry {
-    std::uint16_t head;       // the keyword's first two bytes
-    std::uint16_t rule;       // its rule's position in `rules`
-    std::uint8_t keyword;     // its position in the rule's keywords
-    std::uint8_t length;      // its length, and where its bytes are: compared without a look at the rule
-    std::uint32_t at;
-};
-
-inline constexpr std::size_t index_buckets = 256;
-
-constexpr std::size_t bucket_of(std::uint16_t head) { return (head * 40503u >> 8) & (index_buckets - 1); }
-
-struct KeywordIndex {
-    std::span<const KeywordEntry> entries;
-    std::span<const std::uint32_t> starts;  // index_buckets + 1 of them, or none
-
-    constexpr bool empty() const { return entries.empty(); }
-    constexpr std::size_t size() const { return entries.size(); }
-    constexpr const KeywordEntry& operator[](std::size_t i) const { return entries[i]; }
-};
-
 struct PersonaScript {
     std::string_view texts;                // every text of the script, one after another
     std::span<const Reply> greetings;      // rendered in order at the start
@@ -120,7 +94,6 @@ struct PersonaScript {
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
-    KeywordIndex keyword_index;            // or empty to try every rule
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
@@ -173,7 +146,6 @@ struct Script {
     Reply default_name_reply;
     double draw_scale;
     std::span<const Rule> rules;
-    bool indexed = true;  // the rules are found through an index, where they can be
     std::span<const Keyword> exit_words;
     Reply exit_message;
     std::span<const Keyword> quit_keys;
@@ -230,43 +202,6 @@ constexpr Reply flood(Reply r, std::string_view text, int count)
 }  // namespace notation
 
 // ---------------------------------------------------------------------------
-// The index of a script's rules, filled when the script compiles (see
-// compiled below) or when a persona file is read.  Only keywords of two
-// bytes or more can be indexed, of at most max_indexed_rules rules.
-
-inline constexpr std::size_t max_indexed_rules = 65535;
-
-constexpr std::size_t indexed_keyword_count(std::span<const Rule> rules)
-{
-    std::size_t n = 0;
-    for (const Rule& rule : rules)
-        for (const Keyword& k : rule.keywords) n += k.length > 0;
-    return n;
-}
-
-// Writes the index of `rules` to `entries`, which has room for
-// indexed_keyword_count(rules) of them, and `starts`, index_buckets + 1.
-constexpr void fill_keyword_index(std::span<const Rule> rules, std::span<KeywordEntry> entries,
-                                  std::span<std::uint32_t> starts)
-{
-    std::size_t n = 0;
-    for (std::size_t r = 0; r < rules.size(); ++r)
-        for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
-            entries[n++] = {rules[r].keywords[k].head, static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k),
-                            rules[r].keywords[k].length, rules[r].keywords[k].text.at};
-    std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n),
-              [](const KeywordEntry& a, const KeywordEntry& b) {
-                  if (bucket_of(a.head) != bucket_of(b.head)) return bucket_of(a.head) < bucket_of(b.head);
-                  return a.head != b.head ? a.head < b.head : a.rule != b.rule ? a.rule < b.rule : a.keyword < b.keyword;
-              });
-    std::size_t e = 0;
-    for (std::size_t b = 0; b <= index_buckets; ++b) {
-        starts[b] = static_cast<std::uint32_t>(e);
-        while (e < n && bucket_of(entries[e].head) == b) ++e;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // What the engine relies on.  check_script reports every way a script falls
 // short of it; script_is_sound, which the built-in scripts assert when they
 // compile, is a script with nothing to report.
@@ -315,7 +250,6 @@ enum class Part : std::uint8_t {
     farewell,            // item: which
     idle_remarks,        // the list as a whole
     idle_remark,         // item: the draw
-    keyword_index,
     texts,
 };
 
@@ -335,7 +269,6 @@ enum class Fault : std::uint8_t {
     idle_remark_count,                 // given: remarks, needed: for the draw scale
     draw_scale_out_of_range,           // not from 0 up to max_draw_scale
     hidden_keyword,                    // other: the earlier keyword it begins with
-    unsound_index,
     text_outside_texts,                // a part's text does not lie within the script's texts
 };
 
@@ -377,73 +310,45 @@ constexpr void check_reply(const PersonaScript& s, const Reply& r, Place place, 
         }
 }
 
-// An index holds every keyword of the rules once, each of two bytes or more,
-// in its bucket.
-constexpr bool index_is_sound(const PersonaScript& s)
-{
-    const KeywordIndex& index = s.keyword_index;
-    if (index.empty()) return true;
-    if (s.rules.size() > max_indexed_rules || index.starts.size() != index_buckets + 1) return false;
-    std::size_t keywords = 0;
-    for (const Rule& rule : s.rules)
-        for (std::size_t i = 0; i < keyword_count(rule); ++i) {
-            if (rule.keywords[i].length < 2) return false;
-            ++keywords;
-        }
-    if (keywords != index.size() || index.starts[0] != 0 || index.starts[index_buckets] != index.size()) return false;
-    for (std::size_t b = 0; b < index_buckets; ++b) {
-        if (index.starts[b] > index.starts[b + 1]) return false;
-        for (std::size_t i = index.starts[b]; i < index.starts[b + 1]; ++i) {
-            const KeywordEntry& e = index[i];
-            if (bucket_of(e.head) != b || e.rule >= s.rules.size() || e.keyword >= keyword_count(s.rules[e.rule]))
-                return false;
-            const Keyword& k = s.rules[e.rule].keywords[e.keyword];
-            if (k.head != e.head || k.length != e.length || k.text.at != e.at) return false;
-        }
-    }
-    return true;
-}
-
 // Every keyword can be reached: none begins with a keyword tried before it.
-// Through a sound index only the rules' keywords of the same first two bytes
-// are compared with each other; without one, every pair is, though the
-// first two bytes tell most apart without comparing more.
+// Each keyword's earlier keywords that it begins with are looked up among
+// all of them sorted by their bytes, one look by halves for each length
+// the keyword could begin with: a persona of thousands of rules is checked
+// at once, where comparing every pair would take a while.
 template <typename Report>
-constexpr void check_reachable(const PersonaScript& s, bool index_sound, Report& report)
+constexpr void check_reachable(const PersonaScript& s, Report& report)
 {
-    auto hides = [&](const Keyword& earlier, const Keyword& k) {
-        if (earlier.length == 0 || earlier.length > k.length || (k.head & earlier.mask) != earlier.head) return false;
-        for (std::size_t i = 2; i < earlier.length; ++i)  // the first two are the head
-            if (s.text(k.text)[i] != s.text(earlier.text)[i]) return false;
-        return true;
+    struct Entry {
+        std::string_view text;
+        std::size_t position = 0;  // in the order a line is tried against them
+        Place place;
     };
-    const bool indexed = !s.keyword_index.empty() && index_sound;
-    if (indexed) {
-        const auto& index = s.keyword_index;
-        auto keyword = [&](std::size_t i) -> const Keyword& { return s.rules[index[i].rule].keywords[index[i].keyword]; };
-        auto place = [&](std::size_t i) { return Place{Part::rule_keyword, index[i].rule, index[i].keyword}; };
-        for (std::size_t first = 0, end = 0; first < index.size(); first = end) {
-            while (end < index.size() && index[end].head == index[first].head) ++end;
-            for (std::size_t i = first + 1; i < end; ++i)
-                for (std::size_t j = first; j < i; ++j)
-                    if (hides(keyword(j), keyword(i))) {
-                        report(Finding{Fault::hidden_keyword, place(i), place(j)});
-                        break;
-                    }
-        }
-    }
+    std::size_t n = 0;
+    for_each_keyword(s, [&](const Keyword&, Place, std::size_t) { return ++n, true; });
+    Entry* const sorted = new Entry[n];
+    Entry* const end = sorted + n;
     for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t position) {
-        if (indexed && place.part == Part::rule_keyword) return true;  // done above
-        for_each_keyword(s, [&](const Keyword& earlier, Place earlier_place, std::size_t earlier_position) {
-            if (earlier_position == position) return false;
-            if (hides(earlier, k)) {
-                report(Finding{Fault::hidden_keyword, place, earlier_place});
-                return false;
-            }
-            return true;
-        });
+        sorted[position] = {s.text(k.text), position, place};
         return true;
     });
+    // Equal texts lie in the order they are tried: the first of them is the one tried first.
+    std::sort(sorted, end, [](const Entry& a, const Entry& b) {
+        return a.text != b.text ? a.text < b.text : a.position < b.position;
+    });
+    for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t position) {
+        const std::string_view text = s.text(k.text);
+        const Entry* first_hiding = nullptr;
+        for (std::size_t length = 1; length <= text.size(); ++length) {
+            const std::string_view head = text.substr(0, length);
+            const Entry* e = std::lower_bound(sorted, end, head, [](const Entry& a, std::string_view t) { return a.text < t; });
+            if (e != end && e->text == head && e->position < position &&
+                (!first_hiding || e->position < first_hiding->position))
+                first_hiding = e;
+        }
+        if (first_hiding) report(Finding{Fault::hidden_keyword, place, first_hiding->place});
+        return true;
+    });
+    delete[] sorted;
 }
 
 // Every text of the parts lies within the script's texts, and every
@@ -507,9 +412,7 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
     for (std::size_t i = 0; i < s.idle_remarks.size(); ++i)
         check_reply(s, s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
 
-    const bool index_sound = index_is_sound(s);
-    check_reachable(s, index_sound, report);
-    if (!index_sound) report(Finding{Fault::unsound_index, Place{Part::keyword_index}});
+    check_reachable(s, report);
 }
 
 constexpr bool script_is_sound(const PersonaScript& s)
@@ -517,17 +420,6 @@ constexpr bool script_is_sound(const PersonaScript& s)
     bool sound = true;
     check_script(s, [&](const Finding&) { sound = false; });
     return sound;
-}
-
-// Rules whose keywords all have two bytes or more, and not too many of them,
-// are found through an index.
-constexpr bool can_be_indexed(std::span<const Rule> rules)
-{
-    if (rules.empty() || rules.size() > max_indexed_rules) return false;
-    for (const Rule& rule : rules)
-        for (std::size_t k = 0; k < keyword_count(rule); ++k)
-            if (rule.keywords[k].length < 2) return false;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -561,14 +453,6 @@ constexpr std::size_t texts_size(const notation::Script& w)
     return n;
 }
 
-constexpr std::size_t keywords_of_rules(const notation::Script& w)
-{
-    std::size_t n = 0;
-    for (const notation::Rule& rule : w.rules)
-        for (const notation::Keyword& k : rule.keywords) n += !k.empty();
-    return n;
-}
-
 // Puts texts one after another at `texts`.
 class Writer {
 public:
@@ -581,7 +465,9 @@ public:
         return placed;
     }
 
-    constexpr Keyword keyword(const notation::Keyword& k) { return k.empty() ? Keyword{} : Keyword(text(k), k); }
+    // size(), not empty(): GCC 12 takes empty() on a keyword its table left
+    // to its default for a modification of the table.
+    constexpr Keyword keyword(const notation::Keyword& k) { return k.size() == 0 ? Keyword{} : Keyword(text(k), k); }
 
     constexpr Reply reply(const notation::Reply& w)
     {
@@ -612,9 +498,6 @@ struct Tables {
     PersonaScript parts{};  // the parts that are no lists; compiled adds the lists
     std::array<Reply, w.greetings.size()> greetings{};
     std::array<Rule, w.rules.size()> rules{};
-    bool indexed = false;
-    std::array<KeywordEntry, keywords_of_rules(w)> entries{};
-    std::array<std::uint32_t, index_buckets + 1> starts{};
     std::array<Keyword, w.exit_words.size()> exit_words{};
     std::array<Keyword, w.quit_keys.size()> quit_keys{};
     std::array<Reply, w.farewells.size()> farewells{};
@@ -650,8 +533,6 @@ inline constexpr Tables<w> tables_of = [] {
                   [&](const notation::Reply& r) { return is_reply(r) ? out.reply(r) : Reply{}; });
         return rule;
     });
-    t.indexed = w.indexed && can_be_indexed(t.rules);
-    if (t.indexed) fill_keyword_index(t.rules, t.entries, t.starts);
     make_each(w.exit_words, t.exit_words, keyword);
     t.parts.exit_message = out.reply(w.exit_message);
     make_each(w.quit_keys, t.quit_keys, keyword);
@@ -672,7 +553,6 @@ inline constexpr PersonaScript compiled = [] {
     s.texts = {t.texts.data(), t.texts.size()};
     s.greetings = t.greetings;
     s.rules = t.rules;
-    if (t.indexed) s.keyword_index = {t.entries, t.starts};
     s.exit_words = t.exit_words;
     s.quit_keys = t.quit_keys;
     s.farewells = t.farewells;

@@ -48,7 +48,6 @@ constexpr notation::Script written = {
     .default_name_reply = ending(cyan("hi %s."_sj, name), " "),
     .draw_scale = 35.1,
     .rules = test_rules,
-    .indexed = false,
     .exit_words = test_exit_words,
     .exit_message = red("gone"_sj),
     .quit_keys = test_quit_keys,
@@ -59,15 +58,6 @@ constexpr notation::Script written = {
 };
 constexpr PersonaScript test_script = compiled<written>;
 static_assert(script_is_sound(test_script));
-
-// The same script with its rules indexed, as the real scripts have them.
-constexpr notation::Script written_indexed = [] {
-    notation::Script s = written;
-    s.indexed = true;
-    return s;
-}();
-constexpr PersonaScript indexed_script = compiled<written_indexed>;
-static_assert(script_is_sound(indexed_script) && !indexed_script.keyword_index.empty());
 
 // A reply's body, as the maps below count them.
 std::string_view body_of(const engine::Reply& r) { return test_script.text(r.body); }
@@ -257,21 +247,19 @@ TEST(Conversation, TheSpecialNameIsMatchedByItsFirstFourBytes)
 
 TEST(Conversation, RulesComeInOrderAndBeforeExitWordsAndQuitKeys)
 {
-    for (const PersonaScript* script : {&test_script, &indexed_script}) {
-        const PersonaScript& s = *script;
-        EXPECT_EQ(reply_to(s, "つまんないよ"_s, 3), "\x1b[34mfirst\x1b[m\n");
-        EXPECT_EQ(reply_to(s, "つまんねえ"_s, 3), "\x1b[33m[つまんねえ|たろう|つまんねえ]\x1b[m\n"_s);
-        EXPECT_EQ(reply_to(s, "longer"_s, 3), "\x1b[34mfirst\x1b[m\n");
-        EXPECT_EQ(reply_to(s, "echo bye q"_s, 3), "\x1b[33m[echo bye q|たろう|echo bye q]\x1b[m\n"_s);
-        EXPECT_EQ(reply_to(s, " fix"_s, 3), idle(" fix"));
-        EXPECT_EQ(reply_to(s, "fi"_s, 3), idle("fi"));
-        EXPECT_EQ(reply_to(s, "f"_s, 3), idle("f"));
-        EXPECT_EQ(reply_to(s, "ｑ"_s, 3), idle("ｑ"_s));
-        EXPECT_EQ(find_rule(s, "つまんない"_sj), &s.rules[4]);
-        EXPECT_EQ(find_rule(s, "つまん"_sj), &s.rules[5]);
-        EXPECT_EQ(find_rule(s, "つま"_sj), nullptr);
-        EXPECT_EQ(find_rule(s, ""), nullptr);
-    }
+    const PersonaScript& s = test_script;
+    EXPECT_EQ(reply_to(s, "つまんないよ"_s, 3), "\x1b[34mfirst\x1b[m\n");
+    EXPECT_EQ(reply_to(s, "つまんねえ"_s, 3), "\x1b[33m[つまんねえ|たろう|つまんねえ]\x1b[m\n"_s);
+    EXPECT_EQ(reply_to(s, "longer"_s, 3), "\x1b[34mfirst\x1b[m\n");
+    EXPECT_EQ(reply_to(s, "echo bye q"_s, 3), "\x1b[33m[echo bye q|たろう|echo bye q]\x1b[m\n"_s);
+    EXPECT_EQ(reply_to(s, " fix"_s, 3), idle(" fix"));
+    EXPECT_EQ(reply_to(s, "fi"_s, 3), idle("fi"));
+    EXPECT_EQ(reply_to(s, "f"_s, 3), idle("f"));
+    EXPECT_EQ(reply_to(s, "ｑ"_s, 3), idle("ｑ"_s));
+    EXPECT_EQ(find_rule(s, "つまんない"_sj), &s.rules[4]);
+    EXPECT_EQ(find_rule(s, "つまん"_sj), &s.rules[5]);
+    EXPECT_EQ(find_rule(s, "つま"_sj), nullptr);
+    EXPECT_EQ(find_rule(s, ""), nullptr);
 }
 
 TEST(Conversation, AnExitWordEndsWithTheMessageAndTheBell)

@@ -77,7 +77,6 @@ TEST(PersonaFile, TheSoundOneReads)
     EXPECT_EQ(s.rules.size(), 2u);
     EXPECT_EQ(s.text(s.rules[0].keywords[1].text), "うん"_sj);
     EXPECT_EQ(s.idle_remarks.size(), 3u);
-    EXPECT_EQ(s.keyword_index.size(), 3u);  // every keyword two bytes or more: indexed
     EXPECT_EQ(tests::converse(s, "たろう\nはい\nq\ny\n"_s, 0, 0).status, 1);
 }
 
@@ -218,12 +217,6 @@ struct Scripts {
             expect_same_keywords(a.rules[r].keywords, b.rules[r].keywords, "rule " + std::to_string(r));
             EXPECT_EQ(a.rules[r].pick, b.rules[r].pick) << "rule " << r;
             expect_same_replies(a.rules[r].replies, b.rules[r].replies, "rule " + std::to_string(r));
-        }
-        ASSERT_EQ(a.keyword_index.size(), b.keyword_index.size());
-        for (std::size_t i = 0; i < a.keyword_index.size(); ++i) {
-            EXPECT_EQ(a.keyword_index[i].head, b.keyword_index[i].head);
-            EXPECT_EQ(a.keyword_index[i].rule, b.keyword_index[i].rule);
-            EXPECT_EQ(a.keyword_index[i].keyword, b.keyword_index[i].keyword);
         }
         expect_same_keywords(a.exit_words, b.exit_words, "exit_words");
         expect_same_reply(a.exit_message, b.exit_message, "exit_message");
