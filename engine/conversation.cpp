@@ -16,15 +16,6 @@ namespace {
 // The colour sequences of the console, and the reset that ends every reply.
 constexpr const auto& colour_sequences = console::sequences::colours;
 constexpr std::string_view reset_sequence = console::sequences::default_attributes;
-// Every colour sequence is as long as the first: added with a length the
-// compiler knows, a colour is a move of five bytes, not a call whose branches
-// on the length the processor mispredicts from turn to turn.
-constexpr std::size_t colour_size = colour_sequences[0].size();
-static_assert([] {
-    for (std::string_view c : colour_sequences)
-        if (c.size() != colour_size) return false;
-    return true;
-}());
 
 constexpr double band_divisor = 20.0;
 
@@ -220,7 +211,7 @@ void render_reply(Output& out, const PersonaScript& script, const Reply& reply, 
     // Colour, body with its arguments, reset, ending.
     std::string_view body = script.text(reply.body);
     const std::string_view ending = script.text(reply.ending);
-    out.add({colour_sequences[static_cast<std::size_t>(reply.colour)].data(), colour_size});
+    out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
     // A sound script has an argument for every "%s" (see check_reply): a
     // body without arguments is shown as it is, without a look for one.
     for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {

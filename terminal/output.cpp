@@ -102,19 +102,8 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
             do
                 *out++ = static_cast<char>(p[i++]);
             while (i < n && plain.of[p[i]]);
-        } else if (c == esc && !no_colour_ && i + 2 < n && p[i + 1] == '[' && p[i + 2] == 'm') {
-            // The reset and the colours, as every reply has them, pass as
-            // they are, told by their shape: through the general path below,
-            // a turn of the converted mode takes a tenth more instructions.
-            std::memcpy(out, p + i, 3);
-            out += 3;
-            i += 3;
-        } else if (c == esc && !no_colour_ && i + 4 < n && p[i + 1] == '[' && p[i + 2] == '3' && p[i + 4] == 'm') {
-            std::memcpy(out, p + i, 5);
-            out += 5;
-            i += 5;
         } else if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
-            // Any other sequence whole in this text.
+            // A sequence whole in this text, as a reply's colour and reset are.
             const std::string_view vt = vt_form({reinterpret_cast<const char*>(p + i), whole});
             std::memcpy(out, vt.data(), vt.size());
             out += vt.size();
