@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cp932/utf8.hpp"
+
 namespace cp932 {
 
 inline constexpr unsigned no_code = 0;
@@ -35,32 +37,6 @@ inline unsigned code_of(char32_t code_point)
     if (code_point < 0x80) return code_point;
     if (code_point > 0xFFFF) return no_code;
     return code_of_bmp(code_point);
-}
-
-// A code point as UTF-8 at `out` (room for four bytes); gives the bytes made.
-constexpr std::size_t put_utf8(char32_t cp, char* out)
-{
-    auto byte = [](char32_t v) { return static_cast<char>(static_cast<unsigned char>(v)); };
-    if (cp < 0x80) {
-        out[0] = byte(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = byte(0xC0 | cp >> 6);
-        out[1] = byte(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = byte(0xE0 | cp >> 12);
-        out[1] = byte(0x80 | (cp >> 6 & 0x3F));
-        out[2] = byte(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = byte(0xF0 | cp >> 18);
-    out[1] = byte(0x80 | (cp >> 12 & 0x3F));
-    out[2] = byte(0x80 | (cp >> 6 & 0x3F));
-    out[3] = byte(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

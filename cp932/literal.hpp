@@ -5,8 +5,8 @@
 //
 // Each literal is converted once, in a constant expression, into a static
 // array of its own; the program holds only the CP932 bytes.  ASCII passes
-// unchanged (escape sequences included).  A character that CP932 lacks, or a
-// malformed UTF-8 sequence, stops the build.  The table comes from the C
+// unchanged (escape sequences included).  A character that CP932 lacks, or
+// bytes that are not UTF-8 (cp932/utf8.hpp), stop the build.  The table comes from the C
 // library's converter (tools/make_cp932_table), so "～" U+FF5E and "〜" U+301C
 // both give 0x81 0x60, as the terminal edge does for typed input.
 #pragma once
@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "cp932/utf8.hpp"
 
 namespace cp932 {
 
@@ -61,17 +63,10 @@ struct Utf8 {
 template <std::size_t N>
 constexpr char32_t decode(const Utf8<N>& s, std::size_t& i)
 {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s.text[k]); };
-    unsigned char b = byte(i);
-    std::size_t more = b < 0x80 ? 0u : b >= 0xF0 ? 3u : b >= 0xE0 ? 2u : b >= 0xC0 ? 1u : 4u;
-    if (more == 4 || i + more >= N) text_is_not_utf8();
-    char32_t cp = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k <= more; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) text_is_not_utf8();
-        cp = cp << 6 | (byte(i + k) & 0x3F);
-    }
-    i += more + 1;
-    return cp;
+    const Utf8Sequence sequence = decode_utf8({s.text + i, Utf8<N>::size - i});
+    if (sequence.length == 0) text_is_not_utf8();
+    i += sequence.length;
+    return sequence.code_point;
 }
 
 template <Utf8 S>

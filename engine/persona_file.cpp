@@ -45,29 +45,6 @@ std::optional<std::size_t> position_in(const std::string_view (&words)[N], std::
     return std::nullopt;
 }
 
-// The length of the UTF-8 sequence at the start of `text`, with its code
-// point; 0 when it is no well-formed sequence.
-std::size_t decode_utf8(std::string_view text, char32_t& code_point)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b = byte(0);
-    if (b < 0x80) {
-        code_point = b;
-        return 1;
-    }
-    const std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || text.size() < n) return 0;
-    char32_t cp = b & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (byte(i) & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    code_point = cp;
-    return n;
-}
-
 std::string code_point_name(char32_t cp)
 {
     char name[16];
@@ -184,8 +161,7 @@ private:
     {
         std::size_t column = 1;
         for (std::size_t i = 0; i < line_.size(); ++column) {
-            char32_t cp;
-            const std::size_t n = decode_utf8(line_.substr(i), cp);
+            const std::size_t n = cp932::decode_utf8(line_.substr(i)).length;
             if (n == 0) {
                 char message[64];
                 std::snprintf(message, sizeof message, "not UTF-8: the byte 0x%02X",
@@ -202,8 +178,7 @@ private:
     // One character on; the line is known to be well-formed UTF-8.
     void step()
     {
-        const auto b = static_cast<unsigned char>(line_[at_]);
-        at_ += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        at_ += cp932::utf8_length(static_cast<unsigned char>(line_[at_]));
         ++column_;
     }
 
@@ -224,11 +199,10 @@ private:
     {
         if (at_ == line_.size()) return "the end of the line";
         std::size_t n = 1;
-        char32_t cp;
         if (is_word_char(peek()))
             while (at_ + n < line_.size() && is_word_char(line_[at_ + n])) ++n;
         else
-            n = decode_utf8(line_.substr(at_), cp);
+            n = cp932::decode_utf8(line_.substr(at_)).length;
         return "'" + std::string(line_.substr(at_, n)) + "'";
     }
 
@@ -283,8 +257,7 @@ private:
             }
             if ((c < 0x20 && c != '\t') || c == 0x7F)
                 return fail("a control character in a text; write it as an escape, such as \\x07");
-            char32_t cp;
-            const std::size_t n = decode_utf8(line_.substr(at_), cp);
+            const auto [n, cp] = cp932::decode_utf8(line_.substr(at_));
             if (cp < 0x80) {
                 s_.texts += static_cast<char>(cp);
             } else {

@@ -11,11 +11,6 @@ namespace {
 
 constexpr char unknown = '?';
 
-// The length of the UTF-8 sequence a lead byte begins, or 0 for a byte that begins none.
-constexpr std::size_t utf8_length(unsigned char lead)
-{
-    return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-}
 
 }  // namespace
 
@@ -30,9 +25,9 @@ InputConverter::~InputConverter()
 std::size_t InputConverter::invalid_length(const char* bytes, std::size_t size) const
 {
     if (!utf8_) return 1;
-    const std::size_t expected = std::max<std::size_t>(utf8_length(static_cast<unsigned char>(bytes[0])), 1);
+    const std::size_t expected = std::max<std::size_t>(cp932::utf8_length(static_cast<unsigned char>(bytes[0])), 1);
     std::size_t n = 1;
-    while (n < expected && n < size && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) ++n;
+    while (n < expected && n < size && cp932::is_continuation(static_cast<unsigned char>(bytes[n]))) ++n;
     return n;
 }
 
@@ -146,55 +141,24 @@ inline std::size_t InputConverter::put_code(unsigned code, bool not_nul, char* o
     return 1;
 }
 
-// UTF-8, the usual terminal, is read here as the C library's converter
-// reads it: overlong forms, surrogates and code points past U+10FFFF are
-// not UTF-8.  Gives the bytes made; a sequence cut by the end waits.
+// UTF-8, the usual terminal, read as the C library's converter reads it
+// (cp932/utf8.hpp).  Gives the bytes made; a sequence cut by the end waits.
 std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t left, char* out)
 {
-    auto follows = [](unsigned char c) { return (c & 0xC0) == 0x80; };
     char* const start = out;
     const unsigned char* const end = in + left;
     while (in < end) {
-        const unsigned char b = *in;
-        if (b < 0x80) {
-            *out++ = static_cast<char>(b);
-            ++in;
+        const std::size_t rest = static_cast<std::size_t>(end - in);
+        const cp932::Utf8Sequence sequence = cp932::decode_utf8({reinterpret_cast<const char*>(in), rest});
+        if (sequence.length > 0) {
+            out += put_code_point(sequence.code_point, out);
+            in += sequence.length;
             continue;
-        }
-        // Three bytes, as nearly all Japanese is: continuation bytes become
-        // 0 to 0x3F, and the code point is U+0800 to U+FFFF, not a surrogate.
-        if (b >= 0xE0 && b <= 0xEF && end - in >= 3) {
-            const unsigned c1 = in[1] ^ 0x80u, c2 = in[2] ^ 0x80u;
-            const std::uint32_t cp = (b & 0x0Fu) << 12 | c1 << 6 | c2;
-            if ((c1 | c2) < 0x40 && (cp - 0x800 < 0xD800 - 0x800 || cp >= 0xE000)) {
-                out += put_code(cp932::code_of_bmp(cp), true, out);
-                in += 3;
-                continue;
-            }
-        }
-        // A whole sequence of two or four: its code point, and whether it is a character.
-        const std::size_t length = utf8_length(b);
-        if ((length == 2 || length == 4) && static_cast<std::size_t>(end - in) >= length) {
-            std::uint32_t cp = 0;
-            bool good = false;
-            if (length == 2) {
-                cp = (b & 0x1Fu) << 6 | (in[1] & 0x3Fu);
-                good = follows(in[1]);
-            } else {
-                cp = (b & 0x07u) << 18 | (in[1] & 0x3Fu) << 12 | (in[2] & 0x3Fu) << 6 | (in[3] & 0x3Fu);
-                good = follows(in[1]) && follows(in[2]) && follows(in[3]) && cp >= 0x10000 && cp <= 0x10FFFF;
-            }
-            if (good) {
-                out += put_code_point(cp, out);
-                in += length;
-                continue;
-            }
         }
         // Not UTF-8, one "?" for the lead byte and the continuation bytes
         // after it; unless the end cuts it, and the next read may bring more.
-        const std::size_t rest = static_cast<std::size_t>(end - in);
         const std::size_t skip = invalid_length(reinterpret_cast<const char*>(in), rest);
-        if (skip == rest && skip < length && rest <= sizeof carry_) {
+        if (skip == rest && skip < cp932::utf8_length(*in) && rest <= sizeof carry_) {
             std::memcpy(carry_, in, rest);
             carry_size_ = rest;
             break;
