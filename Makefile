@@ -1,9 +1,17 @@
 # A thin front over CMake.  `make` builds, `make run` starts chatbot,
 # `make run-baby` babybot, `make test` runs every test through CTest.
+# Each build is one of the configurations of CMakePresets.json, in a folder
+# of its own: $(BUILD), $(BUILD)-sanitize, $(BUILD)-fuzz, ...; CMAKE_FLAGS
+# adds to every one of them.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# The programs, from their one list; those that talk with a built-in persona
+# are the ones the page runs.
+PROGRAMS := $(shell awk '!/^\#/ && NF { print $$1 }' programs/list)
+WEB_PROGRAMS := $(shell awk '!/^\#/ && NF && $$2 != "files" { print $$1 }' programs/list)
+configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS)
 
 .PHONY: all build run run-baby test test-sanitize fuzz web web-serve test-web install package windows windows-package clean
 
@@ -11,7 +19,7 @@ all: build
 
 $(BUILD)/CMakeCache.txt:
 	@tools/ensure-deps build
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	$(call configure,default,$(BUILD))
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,11 +42,9 @@ test:
 # Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any report fails.  The programs run under libfaketime, which preloads
 # itself ahead of the sanitizer runtime: ASan is told not to mind.
-SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 test-sanitize:
 	@tools/ensure-deps sanitize
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCHATTERBOTS_WERROR=ON \
-	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"
+	$(call configure,sanitize,$(BUILD)-sanitize)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -48,30 +54,28 @@ test-sanitize:
 # engine with both scripts, and persona files read, checked and run.  A
 # crash, a sanitizer report or a timeout fails.
 FUZZ_SECONDS ?= 60
-FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
 FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
 	  -artifact_prefix=$(BUILD)-fuzz/findings/ -print_final_stats=1
 fuzz:
 	@tools/ensure-deps fuzz
-	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCHATTERBOTS_TESTS=OFF -DCHATTERBOTS_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
+	$(call configure,fuzz,$(BUILD)-fuzz)
 	cmake --build $(BUILD)-fuzz --target conversation_fuzz persona_fuzz -j $(JOBS)
 	mkdir -p $(BUILD)-fuzz/corpus $(BUILD)-fuzz/persona-corpus $(BUILD)-fuzz/findings
 	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/corpus tests/fuzz/corpus
 	$(BUILD)-fuzz/tests/fuzz/persona_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/persona-corpus tests/fuzz/persona-corpus
 
-# Both programs compiled to WebAssembly behind a terminal page: one folder
-# of static files, $(BUILD)-web/site.
+# The programs of the built-in personas compiled to WebAssembly behind a
+# terminal page: one folder of static files, $(BUILD)-web/site.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
 SITE = $(BUILD)-web/site
 web:
 	@tools/ensure-deps web
 	cd web && npm ci --no-audit --no-fund --loglevel=error
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)-web -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF >/dev/null
+	$(EMSCRIPTEN_ENV) emcmake $(call configure,web,$(BUILD)-web) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 	rm -rf $(SITE) && mkdir -p $(SITE)
 	cp web/index.html web/terminal.js web/style.css $(SITE)/
-	cp $(BUILD)-web/chatbot.js $(BUILD)-web/chatbot.wasm $(BUILD)-web/babybot.js $(BUILD)-web/babybot.wasm $(SITE)/
+	cp $(foreach p,$(WEB_PROGRAMS),$(BUILD)-web/$(p).js $(BUILD)-web/$(p).wasm) $(SITE)/
 	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(SITE)/
 	@echo "$(SITE): the page and everything it loads"
 
@@ -91,13 +95,9 @@ install: build
 
 # A Debian package: the programs in /usr/games, the pages gzip-compressed,
 # built with the hardening Debian builds its packages with.
-HARDENING_FLAGS = -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection
-HARDENING_LDFLAGS = -Wl,-z,relro -Wl,-z,now
 package:
 	@tools/ensure-deps package
-	cmake -S . -B $(BUILD)-package -DCMAKE_BUILD_TYPE=Release -DCHATTERBOTS_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCHATTERBOTS_GZIP_MANPAGES=ON -DCHATTERBOTS_DEBIAN_DOCS=ON \
-	  "-DCMAKE_CXX_FLAGS=$(HARDENING_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(HARDENING_LDFLAGS)"
+	$(call configure,package,$(BUILD)-package)
 	cmake --build $(BUILD)-package -j $(JOBS)
 	cd $(BUILD)-package && cpack -G DEB
 	@ls $(BUILD)-package/*.deb
@@ -107,10 +107,9 @@ package:
 # a zip of them, the README as text and the licence.
 windows:
 	@tools/ensure-deps windows
-	cmake -S . -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DCHATTERBOTS_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-windows -j $(JOBS) --target chatbot babybot chatterbot
-	@for p in chatbot babybot chatterbot; do x86_64-w64-mingw32-strip $(BUILD)-windows/$$p.exe; \
+	$(call configure,windows,$(BUILD)-windows)
+	cmake --build $(BUILD)-windows -j $(JOBS) --target $(PROGRAMS)
+	@for p in $(PROGRAMS); do x86_64-w64-mingw32-strip $(BUILD)-windows/$$p.exe; \
 	  echo "$(BUILD)-windows/$$p.exe imports: $$(x86_64-w64-mingw32-objdump -p $(BUILD)-windows/$$p.exe | \
 	    awk '/DLL Name/ { printf "%s ", $$3 }')"; done
 
@@ -118,7 +117,7 @@ VERSION = $(shell awk '/^project.chatterbots VERSION/ { print $$3 }' CMakeLists.
 WINDOWS_ZIP = $(BUILD)-windows/chatterbots-$(VERSION)-windows-x86_64.zip
 windows-package: windows
 	rm -rf $(BUILD)-windows/zip && mkdir -p $(BUILD)-windows/zip
-	cp $(BUILD)-windows/chatbot.exe $(BUILD)-windows/babybot.exe $(BUILD)-windows/chatterbot.exe $(BUILD)-windows/zip/
+	cp $(foreach p,$(PROGRAMS),$(BUILD)-windows/$(p).exe) $(BUILD)-windows/zip/
 	sed 's/$$/\r/' README.md > $(BUILD)-windows/zip/README.txt
 	sed 's/$$/\r/' LICENSE > $(BUILD)-windows/zip/LICENSE.txt
 	cp personas/examples/mike.persona $(BUILD)-windows/zip/

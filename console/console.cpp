@@ -1,19 +1,17 @@
 // The console operations, each a few bytes through the standard output
-// stream.  Every sequence the layer writes is named in sequences.hpp.
+// stream.  Every sequence the layer writes is named in pc9801/sequences.hpp.
 #include "console/console.hpp"
 
 #include <string_view>
 
-#include "console/sequences.hpp"
 #include "dos/clock.hpp"
 #include "dos/keyboard.hpp"
 #include "dos/standard_streams.hpp"
+#include "pc9801/sequences.hpp"
 
 namespace console {
 
 namespace {
-
-namespace seq = sequences;
 
 constexpr int report_wait_ms = 2000;  // how long a cursor report may take to arrive, byte by byte
 
@@ -27,7 +25,7 @@ void put_two_digits(int n)
 void line_command(int count, char command)
 {
     if (count < 1 || count > 99) count = 1;
-    dos::write_text(seq::csi);
+    dos::write_text(pc9801::csi);
     put_two_digits(count);
     dos::put_char(command);
 }
@@ -61,20 +59,20 @@ void set_time(int hour, int minute, int second)
     if (dos::set_system_time(t) == dos::time_rejected) dos::write_text("time illegal\n");
 }
 
-void ring_bell() { dos::put_char(seq::bell); }
+void ring_bell() { dos::put_char(pc9801::bell); }
 
-void clear_screen() { dos::write_text(seq::clear_screen); }
+void clear_screen() { dos::write_text(pc9801::clear_screen); }
 
 void move_to_column(int count)
 {
-    dos::put_char(seq::carriage_return);
-    for (int i = 0; i < count; ++i) dos::put_char(seq::cursor_right);
+    dos::put_char(pc9801::carriage_return);
+    for (int i = 0; i < count; ++i) dos::put_char(pc9801::cursor_right);
 }
 
 void move_cursor(int column, int row)
 {
     if (column < 0 || column > 80 || row < 0 || row > 25) return;
-    dos::write_text(seq::csi);
+    dos::write_text(pc9801::csi);
     put_two_digits(row);
     dos::put_char(';');
     put_two_digits(column);
@@ -83,7 +81,7 @@ void move_cursor(int column, int row)
 
 void query_cursor(int& column, int& row)
 {
-    dos::write_text(seq::report_cursor);
+    dos::write_text(pc9801::report_cursor);
     // ESC "[" r r ";" c c "R": the row at 2, the column at 5.  A console
     // that does not answer in time leaves the rest of the report zero.
     char report[8] = {};
@@ -101,39 +99,39 @@ void query_cursor(int& column, int& row)
 void set_colour(int colour)
 {
     if (colour < 0 || colour > 7) return;
-    dos::write_text(colour == 7 ? seq::default_attributes : seq::colours[seq::by_colour_code[colour]]);
+    dos::write_text(colour == 7 ? pc9801::default_attributes : pc9801::colours[pc9801::by_colour_code[colour]]);
 }
 
-void reset_attributes() { dos::write_text(seq::default_attributes); }
+void reset_attributes() { dos::write_text(pc9801::default_attributes); }
 
-void cursor_home() { dos::put_char(seq::cursor_home); }
+void cursor_home() { dos::put_char(pc9801::cursor_home); }
 
 void set_line_mode(int lines)
 {
-    if (lines == 20) dos::write_text(seq::twenty_lines);
-    if (lines == 25) dos::write_text(seq::twenty_five_lines);
+    if (lines == 20) dos::write_text(pc9801::twenty_lines);
+    if (lines == 25) dos::write_text(pc9801::twenty_five_lines);
 }
 
-void set_function_key_line(int flag) { dos::write_text(flag != 0 ? seq::key_line_shown : seq::key_line_hidden); }
+void set_function_key_line(int flag) { dos::write_text(flag != 0 ? pc9801::key_line_shown : pc9801::key_line_hidden); }
 
-void show_function_key_line() { dos::write_text(seq::key_line_shown); }
+void show_function_key_line() { dos::write_text(pc9801::key_line_shown); }
 
-void hide_function_key_line() { dos::write_text(seq::key_line_hidden); }
+void hide_function_key_line() { dos::write_text(pc9801::key_line_hidden); }
 
-void show_cursor() { dos::write_text(seq::cursor_shown); }
+void show_cursor() { dos::write_text(pc9801::cursor_shown); }
 
-void hide_cursor() { dos::write_text(seq::cursor_hidden); }
+void hide_cursor() { dos::write_text(pc9801::cursor_hidden); }
 
-void cursor_on() { dos::write_text(seq::cursor_shown); }
+void cursor_on() { dos::write_text(pc9801::cursor_shown); }
 
-void cursor_off() { dos::write_text(seq::cursor_hidden); }
+void cursor_off() { dos::write_text(pc9801::cursor_hidden); }
 
-void cursor_to_bottom() { dos::write_text(seq::down_to_bottom); }
+void cursor_to_bottom() { dos::write_text(pc9801::down_to_bottom); }
 
 void scroll_down()
 {
-    dos::write_text(seq::up_to_top);
-    dos::write_text(seq::reverse_line_feed);
+    dos::write_text(pc9801::up_to_top);
+    dos::write_text(pc9801::reverse_line_feed);
 }
 
 void insert_lines(int count) { line_command(count, 'L'); }

@@ -7,7 +7,7 @@
 // array of its own; the program holds only the CP932 bytes.  ASCII passes
 // unchanged (escape sequences included).  A character that CP932 lacks, or
 // bytes that are not UTF-8 (cp932/utf8.hpp), stop the build.  The table comes from the C
-// library's converter (tools/make_cp932_table), so "～" U+FF5E and "〜" U+301C
+// library's converter (cp932/make_table.cpp), so "～" U+FF5E and "〜" U+301C
 // both give 0x81 0x60, as the terminal edge does for typed input.
 #pragma once
 

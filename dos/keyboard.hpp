@@ -3,7 +3,7 @@
 // terminal the first call takes the keys from the terminal (no echo, no
 // line editing, Enter as CR 0x0D, as on the PC-9801) for the rest of the
 // program: a key typed between two calls is never echoed.  The settings the
-// program found come back on every way out (system_io.hpp, take_keys).
+// program found come back on every way out (host/host.hpp, take_keys).
 //
 // In the converted mode a typed character arrives as its CP932 bytes, a
 // double-byte character as two successive bytes, and a VT terminal's cursor

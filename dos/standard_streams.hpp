@@ -3,7 +3,7 @@
 // Output: every write goes to the one standard output stream, in call order.
 // In raw mode each LF goes out as CR LF and every other byte unchanged; in
 // the converted mode the CP932 stream is converted for the terminal (see
-// terminal_output.hpp).  On a terminal every write reaches it before the call
+// terminal/output.hpp).  On a terminal every write reaches it before the call
 // returns; elsewhere output is held in a block and written out before the
 // program waits for input, by flush_output, and at every end of the process
 // but a signal: terminate_process, exit and a return from main.  A caller

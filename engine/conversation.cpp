@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/sequences.hpp"
+#include "pc9801/sequences.hpp"
 #include "cp932/cp932.hpp"
 
 namespace engine {
@@ -14,8 +14,8 @@ namespace engine {
 namespace {
 
 // The colour sequences of the console, and the reset that ends every reply.
-constexpr const auto& colour_sequences = console::sequences::colours;
-constexpr std::string_view reset_sequence = console::sequences::default_attributes;
+constexpr const auto& colour_sequences = pc9801::colours;
+constexpr std::string_view reset_sequence = pc9801::default_attributes;
 
 constexpr double band_divisor = 20.0;
 

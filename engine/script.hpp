@@ -31,8 +31,9 @@ enum class ReplyArg : std::uint8_t {
 enum class Pick : std::uint8_t { Fixed, Three, ThreeWide, Four };
 
 // A text of a script: `size` bytes from `at` in the script's texts (see
-// PersonaScript).  The tables hold no pointers, so that they are constant
-// data as they lie in the program, with nothing to relocate at its start.
+// PersonaScript).  Rules, replies and keywords hold no pointers: their
+// tables are constant data as they lie in the program, and only the few
+// spans of the PersonaScript itself are relocated at its start.
 struct ScriptText {
     std::uint32_t at = 0;
     std::uint32_t size = 0;

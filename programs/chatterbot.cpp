@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/persona_file.hpp"
+#include "persona_file/persona_file.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 #include "programs/talk.hpp"
@@ -38,8 +38,8 @@ bool read_file(const char* path, std::string& text)
     }
     char block[65536];
     std::size_t n;
-    while (text.size() <= engine::max_file_size && (n = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, std::min(n, engine::max_file_size + 1 - text.size()));
+    while (text.size() <= persona_file::max_file_size && (n = std::fread(block, 1, sizeof block, file)) > 0)
+        text.append(block, std::min(n, persona_file::max_file_size + 1 - text.size()));
     const bool failed = std::ferror(file);
     const int error = errno;
     std::fclose(file);
@@ -48,12 +48,12 @@ bool read_file(const char* path, std::string& text)
 }
 
 // Reads and checks one file; tells its problems as FILE:LINE:COLUMN: message.
-bool load(const char* path, engine::PersonaFile& persona)
+bool load(const char* path, persona_file::PersonaFile& persona)
 {
     std::string text;
     if (!read_file(path, text)) return false;
     if (persona.read(text)) return true;
-    for (const engine::FileProblem& p : persona.problems())
+    for (const persona_file::Problem& p : persona.problems())
         std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, p.line, p.column, p.message.c_str());
     return false;
 }
@@ -62,7 +62,7 @@ int check(int count, char** paths)
 {
     bool all_sound = true;
     for (int i = 0; i < count; ++i) {
-        engine::PersonaFile persona;
+        persona_file::PersonaFile persona;
         all_sound &= load(paths[i], persona);
     }
     return all_sound ? 0 : 1;
@@ -72,10 +72,10 @@ int dump(std::string_view name)
 {
     std::string text;
     if (name == "adult")
-        text = engine::persona_file_text(personas::adult::script,
+        text = persona_file::file_text(personas::adult::script,
                                          "りぷ, the adult persona of chatbot: a cheeky, sarcastic conversation partner.");
     else if (name == "baby")
-        text = engine::persona_file_text(personas::baby::script, "ぽにちゃん, the baby persona of babybot.");
+        text = persona_file::file_text(personas::baby::script, "ぽにちゃん, the baby persona of babybot.");
     else {
         tell("no built-in persona '" + std::string(name) + "'; there are adult and baby");
         return status_not_run;
@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     if (argc != at + 1) return usage_error(argc <= at ? "a persona file is needed" : "one persona file at a time");
 
     // Read and checked before anything is said; kept for the whole process.
-    static engine::PersonaFile persona;
+    static persona_file::PersonaFile persona;
     if (!load(argv[at], persona)) return status_not_run;
     programs::talk(persona.script());
 }

@@ -2,18 +2,16 @@
 
 #include <cstring>
 
-#include "console/sequences.hpp"
+#include "pc9801/sequences.hpp"
 #include "cp932/cp932.hpp"
 
 namespace terminal {
 
 namespace {
 
-namespace pc98 = console::sequences;
-
 constexpr char esc = 0x1B;
-constexpr unsigned char cursor_right = pc98::cursor_right;
-constexpr unsigned char cursor_home = pc98::cursor_home;
+constexpr unsigned char cursor_right = pc9801::cursor_right;
+constexpr unsigned char cursor_home = pc9801::cursor_home;
 
 constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_right || c == cursor_home; }
 
@@ -21,7 +19,7 @@ constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_righ
 // own: any other sequence is the same on a VT.
 constexpr bool begins_translated(char third) { return third == '>' || third == '2'; }
 static_assert([] {
-    for (const pc98::VtMeaning& m : pc98::vt_meanings)
+    for (const pc9801::VtMeaning& m : pc9801::vt_meanings)
         if (m.pc98.size() > 1 && !(m.pc98.size() >= 4 && m.pc98.substr(0, 2) == "\x1b[" && begins_translated(m.pc98[2])))
             return false;
     return true;
@@ -29,14 +27,14 @@ static_assert([] {
 
 bool is_colour_sequence(std::string_view s)
 {
-    return s == pc98::default_attributes ||
+    return s == pc9801::default_attributes ||
            (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
 }
 
 // The VT meaning of a PC-9801 control, found in the console's table.
 std::string_view vt_meaning_of(char c)
 {
-    for (const pc98::VtMeaning& m : pc98::vt_meanings)
+    for (const pc9801::VtMeaning& m : pc9801::vt_meanings)
         if (m.pc98.size() == 1 && m.pc98[0] == c) return m.vt;
     return {};
 }
@@ -169,7 +167,7 @@ std::string_view OutputConverter::vt_form(std::string_view s) const
 {
     if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
     if (s.size() >= 4 && begins_translated(s[2]))
-        for (const pc98::VtMeaning& t : pc98::vt_meanings)
+        for (const pc9801::VtMeaning& t : pc9801::vt_meanings)
             if (s == t.pc98) return t.vt;
     return s;
 }

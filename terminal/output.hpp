@@ -1,7 +1,7 @@
 // The converted mode's output: the engine's CP932 stream made fit for a
 // VT-compatible terminal that speaks another codeset.
 //
-// The PC-9801 controls keep their meaning, as console/sequences.hpp gives
+// The PC-9801 controls keep their meaning, as pc9801/sequences.hpp gives
 // it on a VT (the clear also homes the cursor, 0x0C is ESC "[C", 0x1E is
 // ESC "[H", the cursor's visibility is ESC "[?25l" / "[?25h", and the
 // function-key line and the line modes, which a VT lacks, are dropped).

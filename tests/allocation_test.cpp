@@ -10,7 +10,7 @@
 #include <string>
 
 #include "terminal/output.hpp"
-#include "engine/persona_file.hpp"
+#include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
@@ -117,8 +117,8 @@ TEST(Allocation, TenTurnsAndTenThousandTurnsAllocateAlike)
 TEST(Allocation, APersonaReadFromAFileAllocatesNothingWhileItTalks)
 {
     for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script}) {
-        engine::PersonaFile file;
-        ASSERT_TRUE(file.read(engine::persona_file_text(*builtin, "read back")));
+        persona_file::PersonaFile file;
+        ASSERT_TRUE(file.read(persona_file::file_text(*builtin, "read back")));
         for (bool converted : {false, true}) {
             EXPECT_EQ(allocations_over(file.script(), 10, converted), 0u) << "converted " << converted;
             EXPECT_EQ(allocations_over(file.script(), 10'000, converted), 0u) << "converted " << converted;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cp932/literal.hpp"
-#include "engine/persona_file.hpp"
+#include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "run_program.hpp"
 
@@ -162,7 +162,7 @@ TEST_F(Chatterbot, TenMegabytesOfRandomBytesAreOneProblem)
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(errors, file + ":1:1: the file is larger than 1048576 bytes, the most a persona file may be\n");
     // A megabyte of them is many problems, each on its line.
-    write_file(file, bytes.substr(0, engine::max_file_size));
+    write_file(file, bytes.substr(0, persona_file::max_file_size));
     check = run({"--check", file});
     EXPECT_EQ(check.status, 1);
     std::istringstream lines(errors);
@@ -174,7 +174,7 @@ TEST_F(Chatterbot, TenMegabytesOfRandomBytesAreOneProblem)
 TEST_F(Chatterbot, TheExamplePersonaTalks)
 {
     const std::string file = SOURCE_DIR "/personas/examples/mike.persona";
-    engine::PersonaFile persona;
+    persona_file::PersonaFile persona;
     ASSERT_TRUE(persona.read(read_file(file)));
     const std::string input = "たろう\nごはん\nごはんまだ？\nすきだよ\nねずみ\nおきて\nなに\nなでて\nq\nn\nばかねこ\n"_s;
     const tests::Outcome want = tests::converse(persona.script(), input, 34, 56);

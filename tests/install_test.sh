@@ -1,21 +1,25 @@
 #!/bin/sh
 # Installs into a scratch prefix as `make install` does and checks that
-# exactly the three programs, stripped, their four manual pages and the example persona arrive, and
-# that the installed programs talk.
-# Usage: install_test.sh BUILD_DIR
+# exactly the programs of programs/list, stripped, their manual pages, the
+# persona file's page and the example persona arrive, and that the
+# installed programs talk.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
+programs=$(awk '!/^#/ && NF { print $1 }' "$2/programs/list")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 found=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-want="./bin/babybot ./bin/chatbot ./bin/chatterbot ./share/doc/chatterbots/examples/mike.persona ./share/man/man5/chatterbot-persona.5 ./share/man/man6/babybot.6 ./share/man/man6/chatbot.6 ./share/man/man6/chatterbot.6 "
+want=$(for p in $programs; do echo "./bin/$p"; echo "./share/man/man6/$p.6"; done
+       echo ./share/doc/chatterbots/examples/mike.persona; echo ./share/man/man5/chatterbot-persona.5)
+want=$(echo "$want" | sort | tr '\n' ' ')
 if [ "$found" != "$want" ]; then
     echo "installed: $found"
     echo "expected:  $want"
     exit 1
 fi
-for program in chatbot babybot chatterbot; do
+for program in $programs; do
     case $(file -b "$prefix/bin/$program") in
     *", stripped"*) ;;
     *) echo "$program is installed with its symbols: $(file -b "$prefix/bin/$program")"; exit 1 ;;

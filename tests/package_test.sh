@@ -11,7 +11,10 @@ trap 'rm -rf "$work"' EXIT
 make -s -C "$source" package BUILD="$work/build" >/dev/null
 deb=$(ls "$work"/build-package/*.deb)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-want="./usr/games/babybot ./usr/games/chatbot ./usr/games/chatterbot ./usr/share/doc/chatterbots/changelog.gz ./usr/share/doc/chatterbots/copyright ./usr/share/doc/chatterbots/examples/mike.persona ./usr/share/man/man5/chatterbot-persona.5.gz ./usr/share/man/man6/babybot.6.gz ./usr/share/man/man6/chatbot.6.gz ./usr/share/man/man6/chatterbot.6.gz "
+want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/" $1 ".6.gz" }' "$source/programs/list"
+       for f in changelog.gz copyright examples/mike.persona; do echo "./usr/share/doc/chatterbots/$f"; done
+       echo ./usr/share/man/man5/chatterbot-persona.5.gz)
+want=$(echo "$want" | sort | tr '\n' ' ')
 [ "$files" = "$want" ] || { echo "package holds: $files"; exit 1; }
 dpkg-deb -f "$deb" Section | grep -qx games || { echo "section is not games"; exit 1; }
 dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no shared-library dependencies"; exit 1; }

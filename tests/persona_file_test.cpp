@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "cp932/literal.hpp"
-#include "engine/persona_file.hpp"
+#include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 
 namespace {
 
-using engine::PersonaFile;
+using persona_file::PersonaFile;
 
 // A sound persona to break one line of: its line 9 is the first rule.
 const std::string sound = R"persona(greetings
@@ -51,7 +51,7 @@ std::vector<std::string> problems_of(const std::string& text)
     PersonaFile file;
     std::vector<std::string> told;
     if (file.read(text)) return told;
-    for (const engine::FileProblem& p : file.problems())
+    for (const persona_file::Problem& p : file.problems())
         told.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
     return told;
 }
@@ -231,11 +231,11 @@ struct Scripts {
 TEST(PersonaFile, TheBuiltInPersonasReadBackTheSame)
 {
     for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script}) {
-        const std::string text = engine::persona_file_text(*builtin, "a built-in persona");
+        const std::string text = persona_file::file_text(*builtin, "a built-in persona");
         PersonaFile file;
         ASSERT_TRUE(file.read(text)) << (file.problems().empty() ? "" : file.problems()[0].message);
         Scripts{file.script(), *builtin}.expect_same();
-        EXPECT_EQ(engine::persona_file_text(file.script(), "a built-in persona"), text);
+        EXPECT_EQ(persona_file::file_text(file.script(), "a built-in persona"), text);
     }
 }
 
@@ -253,7 +253,7 @@ TEST(PersonaFile, AnyBytesReadBackAsTheyWere)
     s.texts = texts;
     s.greetings = {&greeting, 1};
     PersonaFile file;
-    ASSERT_TRUE(file.read(engine::persona_file_text(s, "bytes")));
+    ASSERT_TRUE(file.read(persona_file::file_text(s, "bytes")));
     ASSERT_EQ(file.script().greetings.size(), 1u);
     EXPECT_EQ(file.script().text(file.script().greetings[0].body), body);
 }
@@ -271,10 +271,10 @@ TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)
               std::vector<std::string>{"1:1: the file is larger than 1048576 bytes, the most a persona file may be"});
     // Just small enough: problems, each with its place.
     PersonaFile file;
-    EXPECT_FALSE(file.read(random_bytes(engine::max_file_size)));
+    EXPECT_FALSE(file.read(random_bytes(persona_file::max_file_size)));
     EXPECT_GT(file.problems().size(), 100u);
     // One line of a megabyte; a body of nearly as much, which is run.
-    EXPECT_FALSE(file.read(std::string(engine::max_file_size, 'x')));
+    EXPECT_FALSE(file.read(std::string(persona_file::max_file_size, 'x')));
     const std::string big = std::string(900000, 'y');
     std::string text = sound;
     text.replace(text.find("ふむ。"), std::string("ふむ。").size(), big);

@@ -168,8 +168,9 @@ std::string faketime_library()
 std::string program_path(const char* variable)
 {
     if (const char* p = std::getenv(variable); p && *p) return p;
-    const std::string v = variable;
-    return v == "CHATBOT" ? CHATBOT_PATH : v == "CHATTERBOT" ? CHATTERBOT_PATH : BABYBOT_PATH;
+    std::string name = variable;  // the program's name, in capitals
+    for (char& c : name) c = static_cast<char>(c - 'A' + 'a');
+    return std::string(PROGRAMS_DIR) + "/" + name;
 }
 
 Result run_with_input(const Launch& l, const std::string& input)

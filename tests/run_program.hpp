@@ -42,7 +42,8 @@ Result run_typed(const Launch& launch, const std::string& keys, const std::strin
 // The path of libfaketime, or "" when it is not installed.
 std::string faketime_library();
 
-// The binary the tests run: the environment's CHATBOT, BABYBOT or CHATTERBOT, else the one built here.
+// The binary the tests run: the environment's CHATBOT, BABYBOT or CHATTERBOT
+// (the program's name in capitals), else the one built here.
 std::string program_path(const char* variable);
 
 // What the programs write for the engine's CP932 output: in the raw mode

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/persona_file.hpp"
+#include "persona_file/persona_file.hpp"
 #include "stream_host.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    engine::PersonaFile file;
+    persona_file::PersonaFile file;
     const bool sound = file.read(text);
     if (sound != file.problems().empty()) std::abort();
-    for (const engine::FileProblem& p : file.problems())
+    for (const persona_file::Problem& p : file.problems())
         if (p.line == 0 || p.column == 0 || p.message.empty()) std::abort();
     if (!sound) return 0;
     if (!engine::script_is_sound(file.script())) std::abort();

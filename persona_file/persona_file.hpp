@@ -15,16 +15,18 @@
 
 #include "engine/script.hpp"
 
-namespace engine {
+namespace persona_file {
+
+using engine::PersonaScript;
 
 // What a persona file may hold, besides what the data model limits
-// (max_keywords, max_replies, max_args, 255 bytes a keyword).
+// (engine::max_keywords, max_replies, max_args, 255 bytes a keyword).
 inline constexpr std::size_t max_file_size = 1 << 20;
 inline constexpr std::size_t max_rules = 4096;
 inline constexpr int max_flood_copies = 65535;
 inline constexpr std::size_t max_listed_words = 255;  // exit words, and quit keys
 
-struct FileProblem {
+struct Problem {
     std::size_t line;    // from 1
     std::size_t column;  // from 1, in characters
     std::string message;
@@ -41,7 +43,7 @@ public:
     // Every problem found is in problems(), in the order of the file.
     bool read(std::string_view text);
 
-    const std::vector<FileProblem>& problems() const { return problems_; }
+    const std::vector<Problem>& problems() const { return problems_; }
     // The script read; only to be run when read gave true.
     const PersonaScript& script() const { return script_; }
 
@@ -49,12 +51,12 @@ public:
 
 private:
     PersonaScript script_{};
-    std::vector<FileProblem> problems_;
+    std::vector<Problem> problems_;
     std::unique_ptr<Storage> storage_;
 };
 
 // `script` as the text of a persona file, which reads back into the very
 // same script; `title` becomes its first comment.
-std::string persona_file_text(const PersonaScript& script, std::string_view title);
+std::string file_text(const PersonaScript& script, std::string_view title);
 
-}  // namespace engine
+}  // namespace persona_file

@@ -1,13 +1,14 @@
 // The PC-9801 console's control bytes and escape sequences, named once:
 // the console layer writes them, the engine colours its replies with them,
 // and the terminal edge (terminal/output.cpp) gives them their VT
-// meaning.  Facts of the console, no code.
+// meaning.  Facts of the machine, no code: they lie at the bottom, beside
+// cp932/, where every layer may use them.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace console::sequences {
+namespace pc9801 {
 
 // --- Control bytes ---------------------------------------------------------------
 inline constexpr char bell = 0x07;             // the console beeps
@@ -65,4 +66,4 @@ inline constexpr VtMeaning vt_meanings[] = {
     {std::string_view(&cursor_home, 1), "\x1b[H"},
 };
 
-}  // namespace console::sequences
+}  // namespace pc9801

@@ -1,6 +1,6 @@
-// Reading a persona file line by line into the persona data model, checking
-// it, and writing a script as a file.  Start at PersonaFile::read.
-#include "engine/persona_file.hpp"
+// Reading a persona file line by line into the persona data model and
+// checking it.  Start at PersonaFile::read.
+#include "persona_file/persona_file.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,11 @@
 #include <optional>
 
 #include "cp932/cp932.hpp"
+#include "persona_file/notation.hpp"
 
-namespace engine {
+namespace persona_file {
+
+using namespace engine;
 
 namespace {
 
@@ -34,9 +37,6 @@ struct RulePlaces {
     bool damaged = false;             // a line of it did not read: its count is not told
 };
 
-constexpr std::string_view colour_words[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan"};
-constexpr std::string_view pick_words[] = {"fixed", "three", "three_wide", "four"};
-
 template <std::size_t N>
 std::optional<std::size_t> position_in(const std::string_view (&words)[N], std::string_view word)
 {
@@ -50,49 +50,6 @@ std::string code_point_name(char32_t cp)
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
     return name;
-}
-
-// A CP932 text as it is written in a file: in double quotes, UTF-8, with
-// escapes for what cannot stand there or would not read back the same.
-std::string quoted(std::string_view cp932)
-{
-    std::string out = "\"";
-    char hex[8];
-    auto escape_byte = [&](unsigned char c) {
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        out += hex;
-    };
-    for (std::size_t i = 0; i < cp932.size();) {
-        const auto c = static_cast<unsigned char>(cp932[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c == '\n') {
-            out += "\\n", ++i;
-        } else if (c == 0x1B) {
-            out += "\\e", ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            escape_byte(c), ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c), ++i;
-        } else {
-            const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
-                              cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
-            const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
-            const std::size_t size = pair ? 2 : 1;
-            const char32_t cp = cp932::code_point_of(code);
-            if (cp932::code_of(cp) == code) {  // not U+FFFD, and the same code back
-                char utf8[4];
-                out.append(utf8, cp932::put_utf8(cp, utf8));
-            } else {
-                for (std::size_t k = 0; k < size; ++k) escape_byte(static_cast<unsigned char>(cp932[i + k]));
-            }
-            i += size;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 }  // namespace
@@ -109,7 +66,7 @@ namespace {
 // of the list above it; the first problem in a line ends its reading.
 class Reader {
 public:
-    Reader(PersonaScript& script, PersonaFile::Storage& s, std::vector<FileProblem>& problems)
+    Reader(PersonaScript& script, PersonaFile::Storage& s, std::vector<Problem>& problems)
         : script_(script), s_(s), problems_(problems)
     {
     }
@@ -203,7 +160,9 @@ private:
             while (at_ + n < line_.size() && is_word_char(line_[at_ + n])) ++n;
         else
             n = cp932::decode_utf8(line_.substr(at_)).length;
-        return "'" + std::string(line_.substr(at_, n)) + "'";
+        std::string thing = "'";  // appended, not added: GCC 12 sees an overlap in "'" + text
+        thing.append(line_.substr(at_, n));
+        return thing += '\'';
     }
 
     static bool is_word_char(char c)
@@ -737,7 +696,7 @@ private:
     PersonaScript& script_;
     PersonaFile::Storage& s_;
     ScriptText line_feed_;
-    std::vector<FileProblem>& problems_;
+    std::vector<Problem>& problems_;
     std::string_view line_;
     std::size_t line_number_ = 0;
     std::size_t at_ = 0;      // byte in the line
@@ -754,58 +713,6 @@ private:
     bool draw_scale_damaged_ = false, idle_damaged_ = false;  // a line of theirs did not read
 };
 
-// --- Writing -----------------------------------------------------------------
-
-void put_reply(std::string& out, const PersonaScript& s, const Reply& r)
-{
-    out += colour_words[static_cast<std::size_t>(r.colour)];
-    out += ' ';
-    out += quoted(s.text(r.body));
-    if (r.arg_count > 0) {
-        out += " (";
-        for (std::size_t i = 0; i < r.arg_count; ++i) {
-            if (i > 0) out += ", ";
-            out += r.args[i] == ReplyArg::Line ? "line" : "name";
-        }
-        out += ')';
-    }
-    if (s.text(r.ending) != "\n") out += " ending " + quoted(s.text(r.ending));
-    if (r.flood_count > 0 || !r.flood_text.empty())
-        out += " flood " + std::to_string(r.flood_count) + " " + quoted(s.text(r.flood_text));
-}
-
-void put_keywords(std::string& out, const PersonaScript& s, std::span<const Keyword> keywords)
-{
-    for (std::size_t i = 0; i < keywords.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += quoted(s.text(keywords[i].text));
-    }
-}
-
-// A statement of keywords, when there are any: "exit_words" or "quit_keys".
-void put_keyword_line(std::string& out, const PersonaScript& s, std::string_view word,
-                      std::span<const Keyword> keywords)
-{
-    if (keywords.empty()) return;
-    out += word;
-    out += ' ';
-    put_keywords(out, s, keywords);
-    out += '\n';
-}
-
-void put_list(std::string& out, const PersonaScript& s, std::string_view heading, std::span<const Reply> replies,
-              bool numbered)
-{
-    out += heading;
-    out += '\n';
-    for (std::size_t i = 0; i < replies.size(); ++i) {
-        out += "    ";
-        put_reply(out, s, replies[i]);
-        if (numbered) out += "  # " + std::to_string(i);
-        out += '\n';
-    }
-}
-
 }  // namespace
 
 PersonaFile::PersonaFile() = default;
@@ -821,55 +728,10 @@ bool PersonaFile::read(std::string_view text)
         return false;
     }
     Reader(script_, *storage_, problems_).read(text);
-    std::stable_sort(problems_.begin(), problems_.end(), [](const FileProblem& a, const FileProblem& b) {
+    std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
     return problems_.empty();
 }
 
-std::string persona_file_text(const PersonaScript& s, std::string_view title)
-{
-    std::string out;
-    out += "# ";
-    out += title;
-    out += "\n# The format is described in chatterbot-persona(5).\n\n";
-    put_list(out, s, "greetings", s.greetings, false);
-    out += "prompt " + quoted(s.text(s.prompt)) + "\n\n";
-
-    out += "special_name " + quoted(s.text(s.special_name.text)) + "\nspecial_name_reply ";
-    put_reply(out, s, s.special_name_reply);
-    out += "\ndefault_name_reply ";
-    put_reply(out, s, s.default_name_reply);
-    char scale[32];
-    auto [end, error] = std::to_chars(scale, scale + sizeof scale, s.draw_scale);
-    out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
-    out.append(scale, error == std::errc{} ? end : scale);
-    out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
-    for (const Rule& rule : s.rules) {
-        out += "rule ";
-        put_keywords(out, s, std::span(rule.keywords).first(keyword_count(rule)));
-        out += ' ';
-        out += pick_words[static_cast<std::size_t>(rule.pick)];
-        out += '\n';
-        for (std::size_t i = 0; i < reply_count(rule); ++i) {
-            out += "    ";
-            put_reply(out, s, rule.replies[i]);
-            out += '\n';
-        }
-    }
-    out += '\n';
-    put_keyword_line(out, s, "exit_words", s.exit_words);
-    out += "exit_message ";
-    put_reply(out, s, s.exit_message);
-    out += '\n';
-    put_keyword_line(out, s, "quit_keys", s.quit_keys);
-    out += "quit_question ";
-    put_reply(out, s, s.quit_question);
-    out += "\nanswer_prompt " + quoted(s.text(s.answer_prompt)) + "\n\n";
-    put_list(out, s, "farewells", s.farewells, false);
-    out += "\n# One for every draw, in the order of the draws.\n";
-    put_list(out, s, "idle_remarks", s.idle_remarks, true);
-    return out;
-}
-
-}  // namespace engine
+}  // namespace persona_file

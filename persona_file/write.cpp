@@ -1,0 +1,156 @@
+// A persona script written as the text of a persona file, in the canonical
+// form: every part in the order of chatterbot-persona(5), texts quoted so
+// that they read back as the same bytes.
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "cp932/cp932.hpp"
+#include "persona_file/notation.hpp"
+#include "persona_file/persona_file.hpp"
+
+namespace persona_file {
+
+using namespace engine;
+
+std::string quoted(std::string_view cp932)
+{
+    std::string out = "\"";
+    char hex[8];
+    auto escape_byte = [&](unsigned char c) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    };
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c == '\n') {
+            out += "\\n", ++i;
+        } else if (c == 0x1B) {
+            out += "\\e", ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            escape_byte(c), ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c), ++i;
+        } else {
+            const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
+                              cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
+            const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
+            const std::size_t size = pair ? 2 : 1;
+            const char32_t cp = cp932::code_point_of(code);
+            if (cp932::code_of(cp) == code) {  // not U+FFFD, and the same code back
+                char utf8[4];
+                out.append(utf8, cp932::put_utf8(cp, utf8));
+            } else {
+                for (std::size_t k = 0; k < size; ++k) escape_byte(static_cast<unsigned char>(cp932[i + k]));
+            }
+            i += size;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+namespace {
+
+void put_reply(std::string& out, const PersonaScript& s, const Reply& r)
+{
+    out += colour_words[static_cast<std::size_t>(r.colour)];
+    out += ' ';
+    out += quoted(s.text(r.body));
+    if (r.arg_count > 0) {
+        out += " (";
+        for (std::size_t i = 0; i < r.arg_count; ++i) {
+            if (i > 0) out += ", ";
+            out += r.args[i] == ReplyArg::Line ? "line" : "name";
+        }
+        out += ')';
+    }
+    if (s.text(r.ending) != "\n") out += " ending " + quoted(s.text(r.ending));
+    if (r.flood_count > 0 || !r.flood_text.empty())
+        out += " flood " + std::to_string(r.flood_count) + " " + quoted(s.text(r.flood_text));
+}
+
+void put_keywords(std::string& out, const PersonaScript& s, std::span<const Keyword> keywords)
+{
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += quoted(s.text(keywords[i].text));
+    }
+}
+
+// A statement of keywords, when there are any: "exit_words" or "quit_keys".
+void put_keyword_line(std::string& out, const PersonaScript& s, std::string_view word,
+                      std::span<const Keyword> keywords)
+{
+    if (keywords.empty()) return;
+    out += word;
+    out += ' ';
+    put_keywords(out, s, keywords);
+    out += '\n';
+}
+
+void put_list(std::string& out, const PersonaScript& s, std::string_view heading, std::span<const Reply> replies,
+              bool numbered)
+{
+    out += heading;
+    out += '\n';
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        out += "    ";
+        put_reply(out, s, replies[i]);
+        if (numbered) out += "  # " + std::to_string(i);
+        out += '\n';
+    }
+}
+
+}  // namespace
+
+std::string file_text(const PersonaScript& s, std::string_view title)
+{
+    std::string out;
+    out += "# ";
+    out += title;
+    out += "\n# The format is described in chatterbot-persona(5).\n\n";
+    put_list(out, s, "greetings", s.greetings, false);
+    out += "prompt " + quoted(s.text(s.prompt)) + "\n\n";
+
+    out += "special_name " + quoted(s.text(s.special_name.text)) + "\nspecial_name_reply ";
+    put_reply(out, s, s.special_name_reply);
+    out += "\ndefault_name_reply ";
+    put_reply(out, s, s.default_name_reply);
+    char scale[32];
+    auto [end, error] = std::to_chars(scale, scale + sizeof scale, s.draw_scale);
+    out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
+    out.append(scale, error == std::errc{} ? end : scale);
+    out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
+    for (const Rule& rule : s.rules) {
+        out += "rule ";
+        put_keywords(out, s, std::span(rule.keywords).first(keyword_count(rule)));
+        out += ' ';
+        out += pick_words[static_cast<std::size_t>(rule.pick)];
+        out += '\n';
+        for (std::size_t i = 0; i < reply_count(rule); ++i) {
+            out += "    ";
+            put_reply(out, s, rule.replies[i]);
+            out += '\n';
+        }
+    }
+    out += '\n';
+    put_keyword_line(out, s, "exit_words", s.exit_words);
+    out += "exit_message ";
+    put_reply(out, s, s.exit_message);
+    out += '\n';
+    put_keyword_line(out, s, "quit_keys", s.quit_keys);
+    out += "quit_question ";
+    put_reply(out, s, s.quit_question);
+    out += "\nanswer_prompt " + quoted(s.text(s.answer_prompt)) + "\n\n";
+    put_list(out, s, "farewells", s.farewells, false);
+    out += "\n# One for every draw, in the order of the draws.\n";
+    put_list(out, s, "idle_remarks", s.idle_remarks, true);
+    return out;
+}
+
+}  // namespace persona_file
