@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -115,7 +116,12 @@ TEST_F(Serving, AHalfClosingClientGetsEveryReply)
         done += static_cast<std::size_t>(n);
     }
     shutdown(s, SHUT_WR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Unread replies fill the connection: what waits in it stops growing.
+    for (int waiting = -1, before = -2, i = 0; i < 500 && (waiting <= 0 || waiting != before); ++i) {
+        before = waiting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ioctl(s, FIONREAD, &waiting);
+    }
     std::string got;
     std::size_t seen = 0;
     while (read_until(s, got, seen, "\x01")) {

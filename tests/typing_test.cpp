@@ -179,7 +179,12 @@ TEST_F(Typing, AResizedTerminalGetsTheLineDrawnAgain)
     t.type(line);
     ASSERT_TRUE(t.wait_for("]] " + line + "\n"));
     t.resize(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The picture is the same before and after the program redraws (the
+    // capture joins wrapped rows); once the pane is narrow the program has
+    // been told, and it redraws before it reads a key typed after that.
+    for (int i = 0; i < 250 && t.display("#{pane_width}") != "50"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(t.display("#{pane_width}"), "50");
     t.keys("Home Right");
     t.type("あ");
     t.keys("End");
@@ -279,7 +284,7 @@ TEST_F(Typing, StoppedAndResumedTheTerminalIsGivenBackAndTheLineDrawnAgain)
     t.keys("Enter");
     ASSERT_TRUE(t.wait_for("ふーんたろう"));
     t.type("すきだ");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(t.wait_for("]] すきだ"));
     t.keys("C-z");
     ASSERT_TRUE(t.wait_for("Stopped"));
     t.command("stty -g > " + stopped);
