@@ -1,3 +1,5 @@
+// The tables of cp932.hpp, made while the program compiles from the
+// committed tables table.inc and decode.inc.
 #include "cp932/cp932.hpp"
 
 #include <algorithm>

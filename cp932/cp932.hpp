@@ -1,6 +1,7 @@
 // CP932 and Unicode, through the tables the build carries (the C library's
-// own mapping, written by make_cp932_table, cp932/make_table.cpp): the conversion for UTF-8
-// needs no converter module, and works where the C library has none.
+// own mapping, written by make_cp932_table from cp932/make_table.cpp): the
+// conversion for UTF-8 needs no converter module, and works where the C
+// library has none.
 #pragma once
 
 #include <bit>

@@ -1,3 +1,4 @@
+// The clock services of clock.hpp over the host's local time.
 #include "dos/clock.hpp"
 
 #include "host/host.hpp"

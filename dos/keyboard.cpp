@@ -1,3 +1,5 @@
+// The keyboard services of keyboard.hpp: key bytes from the host, made
+// CP932 in the converted mode.
 #include "dos/keyboard.hpp"
 
 #include "dos/standard_streams.hpp"

@@ -1,3 +1,5 @@
+// The console's line input of line_editor.hpp: keys in, the line and its
+// echo out.  Start at LineEditor::key.
 #include "dos/line_editor.hpp"
 
 #include <algorithm>

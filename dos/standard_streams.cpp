@@ -1,3 +1,5 @@
+// The text-mode standard streams of standard_streams.hpp, in the raw and
+// the converted mode.
 #include "dos/standard_streams.hpp"
 
 #include <algorithm>
