@@ -30,6 +30,24 @@ static double now_us(void)
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
+/* PROGRAM started with `input` (a file's name, or NULL for the pipe `in`)
+ * as its standard input and the pipe `out` as its standard output; the
+ * pipes' other ends stay here. */
+static pid_t start(const char* program, const char* input, int in[2], int out[2])
+{
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(input ? open(input, O_RDONLY) : in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        execl(program, program, (char*)NULL);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    return child;
+}
+
 /* Whether the process is asleep, as one waiting for input is. */
 static int asleep(pid_t pid)
 {
@@ -71,16 +89,7 @@ static int measure_waiting(const char* input_path, const char* program)
     fclose(f);
     int in[2], out[2];
     if (pipe(in) || pipe(out)) return 1;
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-        execl(program, program, (char*)NULL);
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    pid_t child = start(program, NULL, in, out);
     if (write(in[1], input, input_size) != (ssize_t)input_size) return 1;
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     for (int tries = 0; tries < 5000; ++tries) {
@@ -109,22 +118,8 @@ int main(int argc, char** argv)
     const char* program = argv[argc - 1];
     int in[2], out[2];
     if (pipe(in) || pipe(out)) return 1;
-    double start = now_us();
-    pid_t child = fork();
-    if (child == 0) {
-        if (converse) {
-            int file = open(argv[2], O_RDONLY);
-            dup2(file, 0);
-        } else {
-            dup2(in[0], 0);
-        }
-        dup2(out[1], 1);
-        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-        execl(program, program, (char*)NULL);
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    double started = now_us();
+    pid_t child = start(program, converse ? argv[2] : NULL, in, out);
     static char buffer[1 << 16];
     size_t seen = 0;
     double end = 0;
@@ -146,8 +141,8 @@ int main(int argc, char** argv)
     struct rusage usage;
     wait4(child, &status, 0, &usage);
     if (first_prompt)
-        printf("%.0f\n", end - start);
+        printf("%.0f\n", end - started);
     else
-        printf("%.0f %ld\n", end - start, usage.ru_maxrss);
+        printf("%.0f %ld\n", end - started, usage.ru_maxrss);
     return 0;
 }
