@@ -21,6 +21,26 @@ namespace {
 // ---------------------------------------------------------------------------
 // Output
 
+// The columns a text takes on the screen: a byte each, but for escape
+// sequences and control bytes, which take none.
+int width_of(std::string_view text)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+            for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E); ++i) {}
+        } else if (c == 0x1B) {
+            ++i;
+        } else if (c == 0x0C) {  // the PC-9801's cursor right
+            ++width;
+        } else if (c >= 0x20 && c != 0x7F) {
+            ++width;
+        }
+    }
+    return width;
+}
+
 class StandardOutput;
 StandardOutput& standard_output();
 
@@ -32,14 +52,17 @@ public:
         if (mode_ == terminal::Mode::converted) open_converter();
         // The line input takes the keys from the start: what is typed while
         // the greetings are written is not echoed by the terminal as well.
-        if (track_row_) host::take_keys();
+        // The raw stream makes its own CR LF, which the terminal then leaves
+        // as it is.
+        if (track_row_)
+            host::take_keys(mode_ == terminal::Mode::raw ? host::LineEnds::as_written : host::LineEnds::completed);
         // Whatever way the process ends, what was written goes out.
         std::atexit(at_exit);
     }
 
     void write(std::string_view text)
     {
-        if (track_row_) note_row(text);
+        if (terminal_) note_row(text);
         if (mode_ == terminal::Mode::raw)
             write_raw(text);
         else
@@ -64,17 +87,42 @@ public:
         hand_over();
     }
 
-    // The failure told on standard error, once: the program's name and the reason.
+    // A read of the input the system refused: told at the end, with a write's.
+    void fail_reading(int error)
+    {
+        if (read_failure_ == 0) read_failure_ = error;
+    }
+
+    // The failures told on standard error, once: the program's name and the reason.
     bool tell_failure()
     {
-        if (failure_ == 0) return false;
+        if (failure_ == 0 && read_failure_ == 0) return false;
         if (!told_) {
             told_ = true;
             char line[256];
-            std::snprintf(line, sizeof line, "%s: write error: %s\n", host::program_name(), std::strerror(failure_));
-            host::write_error_line(line);
+            if (read_failure_ != 0) {
+                std::snprintf(line, sizeof line, "%s: read error: %s\n", host::program_name(),
+                              std::strerror(read_failure_));
+                host::write_error_line(line);
+            }
+            if (failure_ != 0) {
+                std::snprintf(line, sizeof line, "%s: write error: %s\n", host::program_name(),
+                              std::strerror(failure_));
+                host::write_error_line(line);
+            }
         }
         return true;
+    }
+
+    // On a terminal, a last row the cursor is inside of is ended, after
+    // the terminal's settings are back: the shell's prompt starts in
+    // column 0, as MS-DOS's did.  Through a pipe or a file nothing changes.
+    void end_the_last_row()
+    {
+        if (!terminal_ || width_of(row()) == 0) return;
+        host::give_back_terminal();
+        row_size_ = 0;
+        host::end_terminal_row();
     }
 
     // What the screen's current row holds before the cursor, as written
@@ -205,22 +253,24 @@ private:
         length_ = 0;
     }
 
-    // A return from main or an exit: all written out; a write that failed is
-    // told, and the status becomes write_failed.
+    // A return from main or an exit: all written out; a write or a read
+    // that failed is told, and the status becomes stream_failed.
     static void at_exit()
     {
         StandardOutput& output = standard_output();
         output.end();
+        output.end_the_last_row();
         if (output.told_ || !output.tell_failure()) return;
         std::fflush(nullptr);
         host::give_back_terminal();
-        std::_Exit(write_failed);
+        std::_Exit(stream_failed);
     }
 
     terminal::Mode mode_;
     bool terminal_;
     bool track_row_;  // the line input needs the row the prompt is on
     int failure_ = 0;
+    int read_failure_ = 0;
     bool told_ = false;
     terminal::OutputConverter converter_;
     terminal::Recoder recoder_;
@@ -370,7 +420,8 @@ private:
                 if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
                 continue;
             }
-            if (n <= 0) return 0;  // the terminal has gone
+            if (n < 0) standard_output().fail_reading(errno);
+            if (n <= 0) return 0;
             in.key_next = 0;
             if (mode_ == terminal::Mode::raw) {
                 std::memcpy(in.keys, raw, static_cast<std::size_t>(n));
@@ -388,31 +439,12 @@ private:
         echo.clear();
     }
 
-    // The columns a text takes on the screen: a byte each, but for escape
-    // sequences and control bytes, which take none.
-    static int width_of(std::string_view text)
-    {
-        int width = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-                for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E); ++i) {}
-            } else if (c == 0x1B) {
-                ++i;
-            } else if (c == 0x0C) {  // the PC-9801's cursor right
-                ++width;
-            } else if (c >= 0x20 && c != 0x7F) {
-                ++width;
-            }
-        }
-        return width;
-    }
-
     static long read_some(char* into, std::size_t room)
     {
         for (;;) {
             long n = host::system_read(into, room);
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) standard_output().fail_reading(errno);
             return n;
         }
     }
@@ -453,7 +485,8 @@ void flush_output() { standard_output().flush(); }
 void terminate_process(int status)
 {
     standard_output().end();
-    if (standard_output().tell_failure()) status = write_failed;
+    standard_output().end_the_last_row();
+    if (standard_output().tell_failure()) status = stream_failed;
     host::system_exit(status);
 }
 

@@ -12,11 +12,17 @@
 //
 // A write the system refuses does not stop the program; the first refusal
 // is told on standard error at the end ("chatbot: write error: No space
-// left on device") and the exit status becomes write_failed.  A reader that
-// has gone (a broken pipe) ends the program as SIGPIPE does.
+// left on device") and the exit status becomes stream_failed.  A reader that
+// has gone (a broken pipe) ends the program as SIGPIPE does.  On a terminal
+// a program that ends with the cursor inside a row ends the row, once the
+// terminal's settings are back, so that the shell's prompt starts a row of
+// its own.
 //
 // Input: one stream of CP932 bytes, in which a CR directly before an LF is
-// dropped, read a block at a time.
+// dropped, read a block at a time.  A read the system refuses (the input a
+// folder, closed, failing) ends the input as its end would, and is told
+// as a write error is ("chatbot: read error: Is a directory"), with the
+// status stream_failed.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +33,10 @@
 
 namespace dos {
 
-// The exit status of a program whose output could not all be written: one
-// that neither way out of a conversation (1) nor the end of input (0) gives.
-inline constexpr int write_failed = 2;
+// The exit status of a program whose output could not all be written, or
+// whose input could not be read: one that neither way out of a
+// conversation (1) nor the end of input (0) gives.
+inline constexpr int stream_failed = 2;
 
 // The mode both streams use, from the environment at the first use.
 terminal::Mode stream_mode();
@@ -46,7 +53,7 @@ void put_char(char c);
 void flush_output();
 
 // Ends the process with `status` (function 4Ch), all output written first;
-// with write_failed instead when some of it could not be.
+// with stream_failed instead when some of it could not be, or input failed.
 [[noreturn]] void terminate_process(int status);
 
 // Function 3Fh on the standard input: up to `room` bytes of the stream at

@@ -29,6 +29,10 @@ const char* program_name();
 // Whether standard output is a terminal, which gets every write at once.
 bool output_is_terminal();
 
+// One line end to standard output, a terminal, as its settings now want
+// it: LF where the terminal adds the CR itself, else CR LF.
+void end_terminal_row();
+
 // Ends the process with `status` (function 4Ch).
 [[noreturn]] void system_exit(int status);
 
@@ -44,14 +48,20 @@ bool output_is_terminal();
 // the life of the process.
 bool terminal_is_interactive();
 
+// What the terminal does with a line end the program writes while the keys
+// are taken: adds the CR before it, as it does for a shell; or nothing, for
+// a stream that writes its own CR LF.
+enum class LineEnds { completed, as_written };
+
 // Keys one at a time as they are typed: no echo, no line editing by the
 // terminal, CR as it is sent; Ctrl-C, Ctrl-Z and Ctrl-\ keep their signals.
-// The settings found at the first call are given back on every way out:
-// process exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT and a broken pipe, and
-// while the program is stopped (taken again when it is resumed in the
-// foreground).  A change of the terminal's size is noted (SIGWINCH).
-// Nothing happens when standard input is no terminal.
-void take_keys();
+// The settings found at the first call are given back on every way out
+// that the process can see: exit, and every signal that would end it
+// (SIGKILL cannot be caught); and while the program is stopped (taken again
+// when it is resumed in the foreground).  A change of the terminal's size
+// is noted (SIGWINCH).  Only the first call's line ends count.  Nothing
+// happens when standard input is no terminal.
+void take_keys(LineEnds line_ends = LineEnds::completed);
 
 // The settings found, back now.  Safe in a signal handler.
 void give_back_terminal();
@@ -87,6 +97,10 @@ struct LocalTime {
 
 // The host's local time of day.
 LocalTime local_time();
+
+// A clock that only runs forward, whatever the local time does (a change of
+// the zone's offset, the clock set): hundredths of a second from some start.
+long long steady_hundredths();
 
 // --- The locale ---------------------------------------------------------------
 

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
 
 #include "host/host.hpp"
 
@@ -41,8 +40,8 @@ TerminalState& terminal()
 
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal back, then the signal does
-// what it would have done.
+// Every signal whose default ends the process: the terminal back, then the
+// signal does what it would have done.
 void on_ending_signal(int signal_number)
 {
     give_back_terminal();
@@ -132,6 +131,13 @@ const char* program_name() { return program_invocation_short_name; }
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
+void end_terminal_row()
+{
+    termios t{};
+    const bool adds_cr = tcgetattr(STDOUT_FILENO, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
+    system_write("\r\n" + adds_cr, adds_cr ? 1 : 2);  // nothing to tell if it fails: the conversation is over
+}
+
 void system_exit(int status) { std::exit(status); }
 
 void end_as_broken_pipe()
@@ -152,7 +158,20 @@ bool terminal_is_interactive()
     return interactive;
 }
 
-void take_keys()
+// The signals that end a process by default and can be caught, SIGPIPE
+// too: the terminal comes back before any of them ends the program.
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                                  SIGVTALRM, SIGPROF, SIGIO, SIGSYS
+#ifdef SIGSTKFLT
+                                  , SIGSTKFLT
+#endif
+#ifdef SIGPWR
+                                  , SIGPWR
+#endif
+};
+
+void take_keys(LineEnds line_ends)
 {
     TerminalState& t = terminal();
     if (t.taken) return;
@@ -160,10 +179,12 @@ void take_keys()
     t.keys = t.found;
     t.keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
     t.keys.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+    if (line_ends == LineEnds::as_written) t.keys.c_oflag &= static_cast<tcflag_t>(~ONLCR);
     t.keys.c_cc[VMIN] = 1;
     t.keys.c_cc[VTIME] = 0;
     std::atexit(give_back_at_exit);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(s, on_ending_signal);
+    for (int s : ending_signals) handle(s, on_ending_signal);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) handle(s, on_ending_signal);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_resume);
     handle(SIGWINCH, on_resize);
@@ -266,6 +287,13 @@ LocalTime local_time()
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec, hundredths};
+}
+
+long long steady_hundredths()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 100 + now.tv_nsec / 10'000'000;
 }
 
 const char* default_locale() { return "C"; }

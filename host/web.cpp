@@ -58,9 +58,11 @@ void system_exit(int status) { emscripten_force_exit(status); }
 
 void end_as_broken_pipe() { emscripten_force_exit(2); }  // the page never goes away first
 
+void end_terminal_row() { system_write("\r\n", 2); }
+
 bool terminal_is_interactive() { return true; }
 
-void take_keys() {}
+void take_keys(LineEnds) {}
 
 void give_back_terminal() {}
 
@@ -88,6 +90,8 @@ LocalTime local_time()
     localtime_r(&now.tv_sec, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10'000'000)};
 }
+
+long long steady_hundredths() { return static_cast<long long>(emscripten_get_now() / 10); }
 
 // The page is UTF-8, and converts nothing else.
 const char* default_locale() { return "C.UTF-8"; }

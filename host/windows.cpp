@@ -130,6 +130,8 @@ const char* program_name()
 
 bool output_is_terminal() { return console().output; }
 
+void end_terminal_row() { system_write("\r\n", 2); }
+
 void system_exit(int status) { std::exit(status); }
 
 void end_as_broken_pipe()
@@ -140,7 +142,7 @@ void end_as_broken_pipe()
 
 // The console's own line input stands in: no keys are taken.
 bool terminal_is_interactive() { return false; }
-void take_keys() {}
+void take_keys(LineEnds) {}
 void give_back_terminal() { give_back_console(); }
 bool resumed_since_asked() { return false; }
 bool resized_since_asked() { return false; }
@@ -185,6 +187,8 @@ LocalTime local_time()
     GetLocalTime(&t);
     return {t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10};
 }
+
+long long steady_hundredths() { return static_cast<long long>(GetTickCount64() / 10); }
 
 const char* default_locale()
 {

@@ -161,7 +161,14 @@ private:
         else
             n = cp932::decode_utf8(line_.substr(at_)).length;
         std::string thing = "'";  // appended, not added: GCC 12 sees an overlap in "'" + text
-        thing.append(line_.substr(at_, n));
+        const auto c = static_cast<unsigned char>(peek());
+        if (c < 0x20 || c == 0x7F) {  // a control byte, NUL among them, as an escape
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            thing += escape;
+        } else {
+            thing.append(line_.substr(at_, n));
+        }
         return thing += '\'';
     }
 

@@ -58,6 +58,16 @@ bool load(const char* path, persona_file::PersonaFile& persona)
     return false;
 }
 
+// Writes a text to standard output: 0, or 2 with the failure told.
+int print(std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        tell(std::string("write error: ") + std::strerror(errno));
+        return 2;
+    }
+    return 0;
+}
+
 int check(int count, char** paths)
 {
     bool all_sound = true;
@@ -80,11 +90,7 @@ int dump(std::string_view name)
         tell("no built-in persona '" + std::string(name) + "'; there are adult and baby");
         return status_not_run;
     }
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        tell(std::string("write error: ") + std::strerror(errno));
-        return 2;
-    }
-    return 0;
+    return print(text);
 }
 
 int usage_error(const std::string& message)
@@ -100,14 +106,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return usage_error("a persona file is needed");
     const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") {
-        std::fputs(usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
-    if (first == "--version") {
-        std::fputs("chatterbot " CHATTERBOTS_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
+    if (first == "--help" || first == "-h") return print(usage);
+    if (first == "--version") return print("chatterbot " CHATTERBOTS_VERSION "\n");
     if (first == "--check") {
         if (argc < 3) return usage_error("--check needs a file");
         return check(argc - 2, argv + 2);

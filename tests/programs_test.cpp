@@ -4,12 +4,16 @@
 // engine's own conversation for the same time and input.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,6 +26,7 @@
 #include "cp932/literal.hpp"
 #include "programs.hpp"
 #include "run_program.hpp"
+#include "tmux.hpp"
 
 namespace {
 
@@ -175,6 +180,49 @@ TEST_F(Programs, EachWayOutEndsWithItsBytesAndStatus)
     }
 }
 
+// A stream that fails is told in one line on standard error, and the
+// status is 2, for input as for output.
+TEST_F(Programs, AFailingStreamIsToldWithStatusTwo)
+{
+    struct Case {
+        std::string program;
+        std::string redirections;
+        std::string told;
+    };
+    const std::string chatbot_path = tests::program_path("CHATBOT"), chatterbot = tests::program_path("CHATTERBOT");
+    const Case cases[] = {
+        {chatbot_path, "< / > /dev/null", "chatbot: read error: Is a directory\n"},
+        {chatbot_path, "<&- > /dev/null", "chatbot: read error: Bad file descriptor\n"},
+        {chatbot_path, "< /dev/null > /dev/full", "chatbot: write error: No space left on device\n"},
+        {chatterbot + " --help", "> /dev/full", "chatterbot: write error: No space left on device\n"},
+        {chatterbot + " --version", "> /dev/full", "chatterbot: write error: No space left on device\n"},
+    };
+    char folder[] = "/tmp/chatterbot-streams-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string errors = std::string(folder) + "/errors";
+    for (const Case& c : cases) {
+        const std::string command = "LC_ALL=C.UTF-8 " + c.program + " " + c.redirections + " 2>" + errors;
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << command << ": " << status;
+        EXPECT_EQ(tests::read_file(errors), c.told) << command;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A shell's terminal in the raw mode: the stream's CR LF reaches it as it is,
+// with no CR added by the terminal's output processing.
+TEST_F(Programs, TheRawStreamReachesATerminalAsItIs)
+{
+    Launch l = launch(chatbot, 12, 34);
+    l.terminal = true;
+    l.terminal_raw_output = false;
+    Result run = tests::run_line_by_line(l, {"たろう"_s, "くそ"_s, "q", "y"}, "]]");
+    EXPECT_FALSE(run.stalled);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.find("\r\r\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\x1b[31m"_s + "下品な言葉遣いは止め賜え。"_s + "\x1b[m\r\n]] "), std::string::npos);
+}
+
 TEST_F(Programs, DrivenLineByLineTheyNeverStall)
 {
     std::vector<std::string> cp932_lines = {"たろう"_s, "はい"_s, "", "すきだよ"_s, "q"_s, "n"_s, "そう"_s, "Q", "y"};
@@ -191,7 +239,9 @@ TEST_F(Programs, DrivenLineByLineTheyNeverStall)
                 std::string input;
                 for (const auto& line : cp932_lines) input += line + "\n";
                 std::string want = tests::converse(*p->script, input, 12, 34).output;
-                EXPECT_EQ(run.output, raw ? tests::raw_stream(want) : tests::converted_stream(want))
+                // On a terminal the farewell's row is ended at the end.
+                const std::string ending = terminal ? "\r\n" : "";
+                EXPECT_EQ(run.output, (raw ? tests::raw_stream(want) : tests::converted_stream(want)) + ending)
                     << p->name << " terminal " << terminal << " " << locale;
             }
         }

@@ -113,7 +113,9 @@ protected:
         std::string screen = t.screen(true);
         std::size_t start = screen.find("★");
         ASSERT_NE(start, std::string::npos) << screen;
-        EXPECT_EQ(screen.substr(start, screen.find("status 1") - start), transcript(all));
+        // The farewell leaves the cursor in its row: the program ends the row,
+        // and the shell's line starts a row of its own.
+        EXPECT_EQ(screen.substr(start, screen.find("status 1") - start), transcript(all) + "\n");
     }
 };
 
@@ -236,17 +238,25 @@ const WayOut ways_out[] = {
     {"Ctrl-C", [](Tmux& t, const std::string&) { t.type("ab"), t.keys("C-c"); }},
     {"SIGTERM", [](Tmux&, const std::string& pid) { kill_with(pid, SIGTERM); }},
     {"SIGHUP", [](Tmux&, const std::string& pid) { kill_with(pid, SIGHUP); }},
+    {"SIGUSR1 while typing", [](Tmux& t, const std::string& pid) { t.type("ab"), kill_with(pid, SIGUSR1); }},
+    {"SIGALRM", [](Tmux&, const std::string& pid) { kill_with(pid, SIGALRM); }},
+    {"SIGSEGV", [](Tmux&, const std::string& pid) { kill_with(pid, SIGSEGV); }},
+    {"a real-time signal", [](Tmux&, const std::string& pid) { kill_with(pid, SIGRTMIN + 3); }},
 };
 
 // Runs `program` from the shell and ends it with `way`; the settings before
-// and after, as stty shows them.
+// and after, as stty shows them.  The settings after are read by the plain
+// sh that ran the program, at once: bash's job control would put back what
+// a program killed by a signal left, and hide it.
 void expect_settings_kept(const std::string& program, const WayOut& way, const std::string& ready)
 {
     Tmux t;
     const std::string before = t.path("before"), after = t.path("after"), pid = t.path("pid");
     t.command("stty -g > " + before);
-    const std::string script = t.path("run");
-    std::ofstream(script) << "echo $$ > " << pid << "\nexec " << program << "\n";
+    const std::string script = t.path("run"), inner = t.path("program");
+    std::ofstream(inner) << "echo $$ > " << pid << "\nexec " << program << "\n";
+    // Ctrl-C reaches the whole foreground group: the outer sh lives on.
+    std::ofstream(script) << "trap : INT\nsh " << inner << "\nstty -g > " << after << "\n";
     t.command("sh " + script);
     ASSERT_TRUE(t.wait_for(ready)) << way.name << "\n" << t.screen();
     t.type("taro");
@@ -256,11 +266,7 @@ void expect_settings_kept(const std::string& program, const WayOut& way, const s
     std::string id = tests::read_file(pid);
     id.erase(id.find_last_not_of("\n") + 1);
     way.end(t, id);
-    // Once it has gone, the shell's own stty.
-    for (int i = 0; i < 500 && tests::shell_output("kill -0 " + id + " 2>/dev/null && echo alive") != ""; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    t.command("stty -g > " + after);
-    ASSERT_TRUE(t.wait_for_file(after)) << way.name << "\n" << t.screen();
+    ASSERT_TRUE(t.wait_for_file(after, "\n")) << way.name << "\n" << t.screen();
     EXPECT_EQ(tests::read_file(after), tests::read_file(before)) << way.name;
 }
 
