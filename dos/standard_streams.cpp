@@ -140,9 +140,21 @@ private:
             if (!recoding_) std::memcpy(settings.unreachable, settings.codeset, sizeof settings.codeset);
         }
         if (settings.unreachable[0]) {
-            char line[256];
+            // The name as the environment gave it, but for its control bytes
+            // and those from 0x80, which reach the terminal as escapes.
+            char name[4 * sizeof settings.unreachable];
+            std::size_t n = 0;
+            for (const char* c = settings.unreachable; *c; ++c) {
+                const auto b = static_cast<unsigned char>(*c);
+                if (b < 0x20 || b >= 0x7F)
+                    n += static_cast<std::size_t>(std::snprintf(name + n, sizeof name - n, "\\x%02X", b));
+                else
+                    name[n++] = *c;
+            }
+            name[n] = '\0';
+            char line[512];
             std::snprintf(line, sizeof line, "%s: cannot convert to %s here; the conversation is in UTF-8\n",
-                          host::program_name(), settings.unreachable);
+                          host::program_name(), name);
             host::write_error_line(line);
         }
     }

@@ -1,10 +1,14 @@
 // What the converted mode needs to know of the terminal: the codeset it
 // speaks and whether it wants colour.
 //
-// The codeset is the one the locale's name gives, when the C library's
-// converter knows it (so LANG=ja_JP.UTF-8 works where that locale is not
-// installed); a name without one takes the codeset of the installed locale;
-// the C and POSIX locales, plain ASCII and anything unknown give UTF-8.
+// The codeset is the one the locale's name gives, when it is UTF-8 or one
+// of the few others offered (EUC-JP, EUC-JISX0213, ISO-2022-JP and its -1,
+// -2 and -3, SHIFT_JISX0213, UTF-16 and UTF-32 in each byte order,
+// ISO-8859-1 and ISO-8859-15, under any name the C library knows them by)
+// and the C library's converter knows it (so LANG=ja_JP.UTF-8 works where
+// that locale is not installed); a name without one takes the codeset of
+// the installed locale; the C and POSIX locales, plain ASCII and anything
+// else give UTF-8.
 // NO_COLOR, set and not empty, asks for replies without colour.
 #pragma once
 

@@ -159,13 +159,50 @@ TEST_F(Codesets, ACodesetThatCannotBeReachedIsSaidOnceAndTheTalkIsUtf8)
         const char* refuse;
         const char* named;
     };
-    for (const Case& c : {Case{"ja_JP.eucJP", "*", "eucJP"}, Case{"xx_XX.NO-SUCH-CODESET", "", "NO-SUCH-CODESET"}}) {
+    const Case cases[] = {
+        {"ja_JP.eucJP", "*", "eucJP"},
+        {"xx_XX.NO-SUCH-CODESET", "", "NO-SUCH-CODESET"},
+        // Known to the C library, but not offered: a client's locale opens no other converter module.
+        {"x.ISO-2022-CN-EXT", "", "ISO-2022-CN-EXT"},
+        {"zh_CN.GB18030", "", "GB18030"},
+        {"en_US.CP1252", "", "CP1252"},
+        {"x.UTF-7", "", "UTF-7"},
+        // A name with control bytes reaches the terminal escaped.
+        {"x.\x1b]0;pwned\x07", "", "\\x1B]0;pwned\\x07"},
+    };
+    for (const Case& c : cases) {
         std::string errors;
         tests::Result run = talk("CHATBOT", c.locale, japanese, c.refuse, &errors);
         EXPECT_EQ(run.status, want.status) << c.locale;
         EXPECT_EQ(run.output, tests::converted_stream(want.output)) << c.locale;
         EXPECT_EQ(errors, std::string("chatbot: cannot convert to ") + c.named + " here; the conversation is in UTF-8\n")
             << c.locale;
+    }
+}
+
+// The offered codesets under the other names the C library knows them by,
+// in any case, with or without "-" and "_".
+TEST_F(Codesets, TheOfferedCodesetsAreKnownByTheirOtherNames)
+{
+    struct Case {
+        const char* locale;
+        const char* codeset;  // as iconv is asked for it here
+    };
+    const Case cases[] = {
+        {"ja_JP.ujis", "EUC-JP"},        {"ja_JP.EUCJP", "EUC-JP"},       {"ja_JP.euc_jp", "EUC-JP"},
+        {"ja_JP.iso2022jp", "ISO-2022-JP"}, {"ja_JP.Iso-2022-Jp-2", "ISO-2022-JP-2"}, {"x.utf16le", "UTF-16LE"},
+        {"x.UTF_32BE", "UTF-32BE"},      {"de_DE.latin1", "ISO-8859-1"}, {"de_DE.iso885915", "ISO-8859-15"},
+        {"ja_JP.SHIFT_JISX0213", "SHIFT_JISX0213"},
+    };
+    for (const Case& c : cases) {
+        const std::string& lines = std::string(c.codeset).starts_with("ISO-8859") ? latin : japanese;
+        tests::Outcome want =
+            tests::converse(personas::adult::script, tests::recode(lines, "UTF-8", "CP932"), minute, second);
+        std::string errors;
+        tests::Result run = talk("CHATBOT", c.locale, in_codeset(lines, c.codeset), "", &errors);
+        EXPECT_EQ(errors, "") << c.locale;
+        EXPECT_EQ(run.status, want.status) << c.locale;
+        EXPECT_TRUE(run.output == in_codeset(tests::converted_stream(want.output), c.codeset)) << c.locale;
     }
 }
 

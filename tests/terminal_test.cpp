@@ -49,8 +49,10 @@ TEST(TerminalSettings, TheCodesetComesFromTheNameThenTheLocaleElseUtf8)
     };
     const Case cases[] = {
         {"ja_JP.UTF-8", no_installed_codeset, "UTF-8"},
-        {"ja_JP.eucJP", no_installed_codeset, "eucJP"},
+        {"ja_JP.eucJP", no_installed_codeset, "EUC-JP"},  // opened by its first name
+        {"ja_JP.ujis", no_installed_codeset, "EUC-JP"},
         {"xx.NO-SUCH-CODESET", latin1_codeset, "UTF-8"},
+        {"x.ISO-2022-CN-EXT", latin1_codeset, "UTF-8"},  // known to the C library, not offered
         {"C", ascii_codeset, "UTF-8"},
         {"POSIX", no_installed_codeset, "UTF-8"},
         {"en_US", latin1_codeset, "ISO-8859-1"},
