@@ -47,9 +47,29 @@ inline constexpr std::string_view colours[7] = {
 // those: set_colour's numbers 0 to 6 name colours[by_colour_code[n]].
 inline constexpr std::size_t by_colour_code[7] = {0, 4, 1, 5, 2, 6, 3};
 
+// The computed sequences the console knows: CSI, decimal numbers separated
+// by ";", and one of these final bytes: the attributes and colours (m), the
+// cursor's place (H, f), its moves (A, B, C, D), saved and restored (s, u),
+// erasing the screen and the line (J, K), lines inserted and deleted (L, M),
+// the cursor report (n).  And three of ESC and one byte: index, next line
+// and reverse index (D, E, M).  Every sequence the console layer, the line
+// input and the built-in personas write is one of these or above.
+inline constexpr std::string_view computed_finals = "mHfABCDsuJKLMn";
+inline constexpr std::string_view two_byte_finals = "DEM";
+
+// Whether `s`, ESC and what belongs to it, is a sequence the console knows.
+constexpr bool is_console_sequence(std::string_view s)
+{
+    if (s.size() == 2 && s[0] == '\x1b') return two_byte_finals.find(s[1]) != std::string_view::npos;
+    if (s.size() < 3 || s.substr(0, 2) != csi) return false;
+    for (char c : s.substr(2, s.size() - 3))
+        if (!((c >= '0' && c <= '9') || c == ';')) return false;
+    return computed_finals.find(s.back()) != std::string_view::npos;
+}
+
 // --- On a VT terminal ------------------------------------------------------------
-// What each control means there, where it differs; every other sequence and
-// control byte passes as it is.
+// What each control means there, where it differs; every other sequence the
+// console knows, and every control byte, passes as it is.
 struct VtMeaning {
     std::string_view pc98;
     std::string_view vt;
@@ -65,5 +85,13 @@ inline constexpr VtMeaning vt_meanings[] = {
     {std::string_view(&cursor_right, 1), "\x1b[C"},
     {std::string_view(&cursor_home, 1), "\x1b[H"},
 };
+
+static_assert([] {
+    for (std::string_view s : {clear_screen, report_cursor, default_attributes, down_to_bottom, up_to_top,
+                               reverse_line_feed, colours[0], colours[1], colours[2], colours[3], colours[4],
+                               colours[5], colours[6]})
+        if (!is_console_sequence(s)) return false;
+    return true;
+}());
 
 }  // namespace pc9801

@@ -78,7 +78,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
         if (form != 0) ++i;
     }
     out_ = out;
-    while (sequence_size_ > 0 && i < n) control(p[i++]);
+    while (pending() && i < n) control(p[i++]);
     out = out_;
 
     while (i < n) {
@@ -110,7 +110,7 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
             out_ = out;
             // A trail byte is never one of these, so they cannot split a character.
             control(p[i++]);
-            while (sequence_size_ > 0 && i < n) control(p[i++]);
+            while (pending() && i < n) control(p[i++]);
             out = out_;
         }
     }
@@ -130,6 +130,7 @@ std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t 
 
 void OutputConverter::control(unsigned char c)
 {
+    if (string_ != String::none) return string_byte(c);
     if (sequence_size_ == 0) {
         if (c == cursor_right || c == cursor_home) {
             std::string_view vt = vt_meaning_of(static_cast<char>(c));
@@ -138,28 +139,58 @@ void OutputConverter::control(unsigned char c)
         sequence_[sequence_size_++] = static_cast<char>(c);  // ESC
         return;
     }
-    bool in_csi = sequence_size_ >= 2 && sequence_[1] == '[';
     if (sequence_size_ == 1) {
-        sequence_[sequence_size_++] = static_cast<char>(c);
-        if (c != '[') sequence_done();  // ESC and one byte, such as ESC "M"
-        return;
-    }
-    if (in_csi && c >= 0x20 && c <= 0x7E && sequence_size_ < sizeof sequence_) {
-        sequence_[sequence_size_++] = static_cast<char>(c);
+        if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {  // OSC, DCS, SOS, PM, APC
+            sequence_size_ = 0;
+            string_ = String::in;
+            string_size_ = 2;
+            return;
+        }
+        if (c >= 0x20 && c <= 0x7E) {
+            sequence_[sequence_size_++] = static_cast<char>(c);
+            if (c != '[') sequence_done();  // ESC and one byte, such as ESC "M"
+            return;
+        }
+    } else if (c >= 0x20 && c <= 0x7E) {  // in a CSI
+        if (sequence_size_ < sizeof sequence_)
+            sequence_[sequence_size_++] = static_cast<char>(c);
+        else
+            sequence_overflowed_ = true;
         if (c >= 0x40) sequence_done();  // the final byte
         return;
     }
-    // Not a sequence after all: what was collected passes as it was, and the
-    // byte is taken on its own.
-    sequence_done();
+    // Not a sequence after all: what was collected is dropped, and the byte
+    // is taken on its own.
+    sequence_size_ = 0;
+    sequence_overflowed_ = false;
     convert_bytes(&c, 1);
+}
+
+// A byte of a string sequence, which is dropped with it.
+void OutputConverter::string_byte(unsigned char c)
+{
+    if (string_ == String::after_escape) {
+        string_ = String::none;
+        if (c == '\\') return;  // ST
+        sequence_[0] = esc;      // the ESC begins a sequence of its own
+        sequence_size_ = 1;
+        return control(c);
+    }
+    if (string_size_ == string_limit) {  // over: this byte is taken on its own
+        string_ = String::none;
+        return convert_bytes(&c, 1);
+    }
+    ++string_size_;
+    if (c == 0x07 || c == 0x18 || c == 0x1A) string_ = String::none;  // BEL, CAN, SUB
+    else if (c == esc) string_ = String::after_escape;
 }
 
 void OutputConverter::sequence_done()
 {
-    const std::string_view vt = vt_form({sequence_, sequence_size_});
+    const std::string_view vt = sequence_overflowed_ ? std::string_view(sequence_, 0) : vt_form({sequence_, sequence_size_});
     put(vt.data(), vt.size());
     sequence_size_ = 0;
+    sequence_overflowed_ = false;
 }
 
 // What a whole sequence becomes: nothing, its VT meaning, or itself.
@@ -169,7 +200,8 @@ std::string_view OutputConverter::vt_form(std::string_view s) const
     if (s.size() >= 4 && begins_translated(s[2]))
         for (const pc9801::VtMeaning& t : pc9801::vt_meanings)
             if (s == t.pc98) return t.vt;
-    return s;
+    if (pc9801::is_console_sequence(s)) return s;
+    return s.substr(0, 0);  // a sequence the console does not know
 }
 
 // Bytes already UTF-8.
@@ -180,7 +212,7 @@ inline void OutputConverter::put(const char* bytes, std::size_t size)
 }
 
 // The end: a lead byte without its trail gets a replacement, a sequence cut
-// off passes as it stands.
+// off is dropped.
 std::size_t OutputConverter::finish(char* out)
 {
     char* const start = out;
@@ -189,10 +221,9 @@ std::size_t OutputConverter::finish(char* out)
         lead_ = 0;
         out_ += cp932::put_form(cp932::replacement_form, out_);
     }
-    if (sequence_size_ > 0) {
-        put(sequence_, sequence_size_);
-        sequence_size_ = 0;
-    }
+    sequence_size_ = 0;
+    sequence_overflowed_ = false;
+    string_ = String::none;
     return static_cast<std::size_t>(out_ - start);
 }
 

@@ -5,11 +5,17 @@
 // it on a VT (the clear also homes the cursor, 0x0C is ESC "[C", 0x1E is
 // ESC "[H", the cursor's visibility is ESC "[?25l" / "[?25h", and the
 // function-key line and the line modes, which a VT lacks, are dropped).
-// Every other sequence and control byte passes unchanged; with no_colour the
-// colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Text
+// The other sequences the console knows pass unchanged; with no_colour the
+// colour sequences ESC "[3Nm" and the reset ESC "[m" are dropped.  Every
+// other escape sequence is dropped whole, so that a persona file shared by
+// someone, or a line echoed, cannot reach the terminal's other powers (its
+// clipboard, its title, its queries): ESC and what belongs to it, and a
+// string (OSC, DCS, SOS, PM, APC) up to its end, ST or BEL, or CAN, SUB, an
+// ESC that begins no ST, or string_limit bytes.  Control bytes pass.  Text
 // becomes UTF-8 through the CP932 table the build carries (cp932.hpp), one
-// look a character.  Bytes that are not CP932 become U+FFFD.  A character or a sequence cut between
-// two calls converts whole, with the second.
+// look a character.  Bytes that are not CP932 become U+FFFD.  A character
+// or a sequence cut between two calls converts whole, with the second; one
+// cut by the end of the output is dropped.
 //
 // For a terminal of another codeset, a Recoder then recodes the UTF-8 with
 // the host's converter (the C library's iconv), which keeps its state across calls: a stateful
@@ -38,6 +44,8 @@ public:
     static constexpr std::size_t room_for(std::size_t size) { return 4 * size + 64; }
     // How many bytes surely convert into `room`: the other way round.
     static constexpr std::size_t takes_for(std::size_t room) { return room < 64 ? 0 : (room - 64) / 4; }
+    // The most bytes of a string sequence, its ESC included.
+    static constexpr std::size_t string_limit = 4096;
 
     void open(const TerminalSettings& settings);
     // The UTF-8 of `cp932` at `out`, which has room_for(cp932.size()): how
@@ -49,16 +57,25 @@ public:
 private:
     void convert_bytes(const unsigned char* p, std::size_t n);
     static std::size_t whole_sequence(const unsigned char* p, std::size_t n);
+    bool pending() const { return sequence_size_ > 0 || string_ != String::none; }
     void control(unsigned char c);
+    void string_byte(unsigned char c);
     void sequence_done();
     std::string_view vt_form(std::string_view s) const;
     void put(const char* bytes, std::size_t size);
 
     bool no_colour_ = false;
 
-    // An escape sequence being collected.
+    // An escape sequence being collected; one longer than the room is
+    // dropped when it ends.
     char sequence_[32];
     std::size_t sequence_size_ = 0;
+    bool sequence_overflowed_ = false;
+
+    // A string sequence being dropped, and how many bytes it has had.
+    enum class String : std::uint8_t { none, in, after_escape };
+    String string_ = String::none;
+    std::size_t string_size_ = 0;
 
     // A lead byte whose trail is still to come, or 0.
     unsigned char lead_ = 0;

@@ -187,6 +187,27 @@ TEST_F(Chatterbot, TheExamplePersonaTalks)
     EXPECT_NE(converted.output.find("\x07"), std::string::npos);
 }
 
+// A shared persona file whose reply writes the clipboard (OSC 52) and the
+// title: the raw mode writes its bytes as the PC-9801 would, the converted
+// mode gives the terminal none of them.
+TEST_F(Chatterbot, AReplysForeignSequencesNeverReachATerminal)
+{
+    Result dump = run({"--dump", "baby"});
+    ASSERT_EQ(dump.status, 0);
+    std::string text = dump.output;
+    const std::string greeting = "    cyan \"";
+    const std::size_t at = text.find(greeting);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + greeting.size(), "\\e]52;c;cHduZWQ=\\x07\\e]0;owned\\e\\\\");
+    write_file(path("shared.persona"), text);
+    Result raw = run({path("shared.persona")}, "たろう\n"_s);
+    EXPECT_NE(raw.output.find("\x1b]52;c;cHduZWQ=\x07\x1b]0;owned\x1b\\"), std::string::npos) << errors;
+    Result converted = run({path("shared.persona")}, "たろう\n", "C.UTF-8");
+    EXPECT_EQ(converted.output.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(converted.output.find("cHduZWQ"), std::string::npos);
+    EXPECT_NE(converted.output.find("\x1b[36mばぶー。"), std::string::npos);
+}
+
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
 {
     struct Case {

@@ -221,6 +221,14 @@ TEST(LineEditor, KeysMakeTheLine)
         // Escape sequences are taken whole, whatever they are.
         {"a\x1b[15~b\x1b[1;5Qc\x1b[M !!d\x1b[<0;10;5Me\x1bxf\x1b[200~g\x1b[201~" + enter, "abcdefg"},
         {"a\x1b[[Eb\x1bOQc" + enter, "abc"},
+        // A terminal's strings are taken whole: a colour report, ended by ST or BEL; DCS, APC, PM, SOS.
+        {sj("私"_sj) + "\x1b]11;rgb:0000/0000/0000\x1b\\" + sj("は"_sj) + enter, sj("私は"_sj)},
+        {"a\x1b]11;rgb:ffff/ffff/ffff\x07" "b\x1bP1$r0m\x1b\\c\x1b_x\x1b\\d\x1b^y\x07" "e\x1bXz\x07" "f" + enter, "abcdef"},
+        // CAN and SUB end one; an ESC that begins no ST ends it and begins a sequence of its own.
+        {"a\x1b]0;x\x18" "b\x1b]0;y\x1a" "c" + enter, "abc"},
+        {"ab\x1b]0;x" + left + "c" + enter, "acb"},
+        // A stray ESC ] takes no more than 4 KB, itself included.
+        {"a\x1b]" + std::string(4094, 'x') + "bc" + enter, "abc"},
         {std::string("a\tb\0\x03\x1c", 6) + "c" + enter, "abc"},
         {"x\x1b" + enter, "x"},
         {a254 + sj("あ"_sj) + "b" + enter, a254 + "b"},

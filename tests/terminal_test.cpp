@@ -179,9 +179,35 @@ TEST(OutputConverter, ThePc98ControlsGetTheirVtMeaning)
         {{"\x1b[36m", "x", "\x1b[m", "\x07"}, "\x1b[36mx\x1b[m\x07"},
         {{"\x1b[", "0", "5", ";", "1", "0", "H"}, "\x1b[05;10H"},
         {{"\x1b[25A\x1bM\x1b[25B\x1b[6n\x1b[05L\x1b[01M\r"}, "\x1b[25A\x1bM\x1b[25B\x1b[6n\x1b[05L\x1b[01M\r"},
-        {{"\x1b["}, "\x1b["},  // cut off at the end: as it stands
+        {{"a\x1b["}, "a"},  // cut off at the end: dropped
     };
     for (const Case& c : cases) EXPECT_EQ(convert_out(c.pieces), c.vt) << c.vt.substr(1);
+}
+
+// What the PC-9801's console does not know never reaches the terminal: a
+// persona file's reply, or a line echoed, cannot write the clipboard, set
+// the title, query the terminal or change its modes.
+TEST(OutputConverter, EverySequenceTheConsoleDoesNotKnowIsDroppedWhole)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string vt;
+    };
+    const std::string kilobytes(5000, 'x');
+    const Case cases[] = {
+        {{"a\x1b]52;c;cHduZWQ=\x07" "b"}, "ab"},                 // OSC 52, the clipboard, ended by BEL
+        {{"a\x1b]0;title\x1b\\b"}, "ab"},                     // OSC 0, the title, ended by ST
+        {{"a\x1b]0;ti", "tle\x1b", "\\b"}, "ab"},              // cut between writes
+        {{"a\x1bP$q m\x1b\\b\x1b_x\x1b\\c\x1b^x\x07" "d\x1bXx\x07" "e"}, "abcde"},  // DCS, APC, PM, SOS
+        {{"a\x1b]0;x\x18" "b\x1b]0;y\x1a" "c"}, "abc"},         // ended by CAN and SUB
+        {{"a\x1b]0;x\x1b[31mb"}, "a\x1b[31mb"},                // an ESC that begins no ST begins a sequence
+        {{"a\x1b]" + kilobytes}, "a" + kilobytes.substr(4094)},  // no longer than 4 KB, its ESC included
+        {{"a\x1b" "cb\x1b[?1049hc\x1b[?25ld\x1b[5te\x1b[>9hf"}, "abcdef"},  // a reset, VT modes, window ops
+        {{"a\x1b[1;4mb\x1b[Kc\x1b[1;1fd\x1b[se\x1b[u\x1b" "Df\x1b" "E"}, "a\x1b[1;4mb\x1b[Kc\x1b[1;1fd\x1b[se\x1b[u\x1b" "Df\x1b" "E"},
+        {{"a\x1b[" + std::string(40, '1') + "mb"}, "ab"},           // longer than any the console writes
+        {{"a\x1b[3\nb"}, "a\nb"},                                // not a sequence after all
+    };
+    for (const Case& c : cases) EXPECT_EQ(convert_out(c.pieces), c.vt) << c.vt;
 }
 
 TEST(OutputConverter, NoColourDropsTheColoursOnly)

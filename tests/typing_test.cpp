@@ -172,6 +172,21 @@ TEST_F(Typing, WrappedLinesAndAmbiguousWidths)
     finish(t, {"私○とてもとてもとてもとてもとても長い行を書くよ"_s});
 }
 
+// A terminal's reply arriving while a line is typed (a colour report, ended
+// by ST or by BEL) is no part of the line.
+TEST_F(Typing, ATerminalsReplyLeavesTheLineAsTyped)
+{
+    Tmux t;
+    start(t);
+    t.type("私");
+    t.type("\x1b]11;rgb:0000/0000/0000\x1b\\");
+    t.type("は");
+    t.type("\x1b]10;rgb:ffff/ffff/ffff\x07");
+    ASSERT_TRUE(t.wait_for("]] 私は\n")) << t.screen();
+    t.keys("Enter");
+    finish(t, {"私は"_s});
+}
+
 // Narrowed while a line is typed: the line, now two rows, is still edited true.
 TEST_F(Typing, AResizedTerminalGetsTheLineDrawnAgain)
 {
