@@ -271,6 +271,7 @@ enum class Fault : std::uint8_t {
     draw_scale_out_of_range,           // not from 0 up to max_draw_scale
     hidden_keyword,                    // other: the earlier keyword it begins with
     text_outside_texts,                // a part's text does not lie within the script's texts
+    reply_too_large,                   // given: the most bytes it can write, needed: max_reply_size
 };
 
 struct Finding {
@@ -280,6 +281,14 @@ struct Finding {
     std::size_t given = 0;
     std::size_t needed = 0;
 };
+
+// The most bytes one reply may write, its flood and its arguments at their
+// longest included: one line cannot make a conversation write gigabytes.
+// The built-in flood writes 60,002.
+inline constexpr std::size_t max_reply_size = 1 << 20;
+
+// The most bytes an argument shows: a whole line.
+inline constexpr std::size_t max_argument_size = 255;
 
 // The draw is a 16-bit number: the scale stays below this.
 inline constexpr double max_draw_scale = 32768.0;
@@ -299,9 +308,20 @@ constexpr void for_each_keyword(const PersonaScript& s, Visit&& visit)
         if (!visit(s.quit_keys[i], Place{Part::quit_key, i, 0}, position++)) return;
 }
 
+// The most bytes a reply writes: its flood, its colour, its body with every
+// argument at its longest, the reset and its ending.
+constexpr std::size_t most_bytes_of(const PersonaScript& s, const Reply& r)
+{
+    const std::size_t flood = r.flood_count > 0 ? static_cast<std::size_t>(r.flood_count) * r.flood_text.size : 0;
+    const std::size_t shown = std::min<std::size_t>(placeholder_count(s.text(r.body)), r.arg_count);
+    return flood + 5 + r.body.size + shown * max_argument_size + 3 + r.ending.size;
+}
+
 template <typename Report>
 constexpr void check_reply(const PersonaScript& s, const Reply& r, Place place, bool before_first_line, Report& report)
 {
+    if (const std::size_t most = most_bytes_of(s, r); most > max_reply_size)
+        report(Finding{Fault::reply_too_large, place, {}, most, max_reply_size});
     if (const std::size_t n = placeholder_count(s.text(r.body)); n > r.arg_count)
         report(Finding{Fault::more_placeholders_than_arguments, place, {}, r.arg_count, n});
     for (std::size_t i = 0; i < r.arg_count; ++i)

@@ -694,6 +694,13 @@ private:
                  "this keyword is never reached: " + quoted(bytes(keyword_at(f.other).text)) + message);
             return;
         }
+        case Fault::reply_too_large:
+            std::snprintf(message, sizeof message,
+                          "this reply can write %zu bytes, its flood and its arguments included; a reply writes at "
+                          "most %zu (1 MiB)",
+                          f.given, f.needed);
+            fail(reply_places(f.place).at, message);
+            return;
         case Fault::text_outside_texts:
             fail({1, 1}, "a text lies outside the persona's texts: a fault of the reader");
             return;

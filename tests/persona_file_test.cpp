@@ -105,6 +105,9 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         {10, R"(    red "はい？" ending "" ending "")", "10:25: a second ending in one reply"},
         {10, R"(    red "はい？" flood 70000 "x")", "10:21: flood needs a count of copies from 0 to 65535"},
         {10, R"(    red "")", "10:9: a rule's reply cannot be empty"},
+        {10, R"(    red "はい？" flood 65535 "12345678901234567890")",
+         "10:5: this reply can write 1310715 bytes, its flood and its arguments included; a reply writes at most "
+         "1048576 (1 MiB)"},
         {3, R"(prompt "> " "<")", "3:13: unexpected '\"' after the statement"},
         {3, R"(promt "> ")", "3:1: 'promt' is neither a statement of a persona file nor a colour word"},
         {1, R"(    cyan "x")", "1:5: a reply belongs in greetings, farewells, idle_remarks or under a rule"},
