@@ -326,9 +326,24 @@ LineInput& line_input()
     return input;
 }
 
+// CHATTERBOTS_IDLE: how long, in seconds, the input may stay without a
+// byte before it counts as ended; unset, 0 or not a number: for ever.  In
+// milliseconds, or 0.
+int idle_limit_ms()
+{
+    const char* seconds = std::getenv("CHATTERBOTS_IDLE");
+    if (!seconds || !*seconds) return 0;
+    long long n = 0;
+    for (const char* c = seconds; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        n = std::min(n * 10 + (*c - '0'), 2'000'000LL);  // about 23 days at the most
+    }
+    return static_cast<int>(n * 1000);
+}
+
 class StandardInput {
 public:
-    StandardInput() : mode_(stream_mode()), line_input_(host::terminal_is_interactive())
+    StandardInput() : mode_(stream_mode()), line_input_(host::terminal_is_interactive()), idle_ms_(idle_limit_ms())
     {
         if (mode_ == terminal::Mode::converted) converter_.open_or_utf8(stream_settings());
     }
@@ -425,6 +440,11 @@ private:
                 return n + 1;
             }
             show(echo);  // on a terminal a write is out at once
+            if (!input_within_limit()) return 0;
+            // A resize or a resume while the limit was waited for: drawn now.
+            if (host::resumed_since_asked()) in.editor.draw_again({in.lead, in.lead_size}, lead_width, echo);
+            if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
+            show(echo);
             char raw[sizeof in.keys / 4];
             long n = host::system_read(raw, sizeof raw);
             if (n < 0 && errno == EINTR) {
@@ -451,8 +471,12 @@ private:
         echo.clear();
     }
 
-    static long read_some(char* into, std::size_t room)
+    // False when the idle limit ran out before a byte came: the input ends.
+    bool input_within_limit() const { return idle_ms_ == 0 || host::wait_for_input(idle_ms_); }
+
+    long read_some(char* into, std::size_t room)
     {
+        if (!input_within_limit()) return 0;
         for (;;) {
             long n = host::system_read(into, room);
             if (n < 0 && errno == EINTR) continue;
@@ -463,6 +487,7 @@ private:
 
     terminal::Mode mode_;
     bool line_input_;  // the keys are read and edited here
+    int idle_ms_;      // 0: no limit
     terminal::InputConverter converter_;
     bool ended_ = false;
     bool held_cr_ = false;

@@ -22,7 +22,8 @@
 // dropped, read a block at a time.  A read the system refuses (the input a
 // folder, closed, failing) ends the input as its end would, and is told
 // as a write error is ("chatbot: read error: Is a directory"), with the
-// status stream_failed.
+// status stream_failed.  With CHATTERBOTS_IDLE set to a number of seconds,
+// an input without a byte for that long ends as its end would.
 #pragma once
 
 #include <cstddef>

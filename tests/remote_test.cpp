@@ -29,6 +29,10 @@ namespace {
 
 constexpr int minute = 34, second = 56;
 
+// The idle limit the tests give the daemons' conversations, for the ten
+// minutes of the committed configuration.
+constexpr int idle_seconds = 3;
+
 bool have(const char* command) { return !tests::shell_output(std::string("command -v ") + command).empty(); }
 
 // A scratch folder anyone can read, holding a copy of chatbot and a script
@@ -82,6 +86,46 @@ bool listening(int port)
     return true;
 }
 
+// A client that connects and never types: everything it shows until the
+// conversation ends, and how long that took (at most 30 seconds).
+struct Silent {
+    std::string output;
+    double seconds;
+};
+Silent never_typing(const std::vector<std::string>& argv)
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {"", 0};
+    const auto began = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        dup2(in[0], 0), dup2(out[1], 1), dup2(out[1], 2);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]), close(out[1]);
+    Silent s{"", 0};
+    const auto deadline = began + std::chrono::seconds(30);
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline || poll(&p, 1, 100) < 0) break;
+        if (!p.revents) continue;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        s.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    close(in[1]), close(out[0]);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return s;
+}
+
 // Each reply of the engine's conversation of `lines`, in order, as a
 // pseudo-terminal passes it on (LF as CR LF): all of them must be in
 // `output`, one after the other.
@@ -126,6 +170,7 @@ protected:
         // The fragment as committed, for this account and this chatbot.
         tests::shell_output("sed -e 's|^Match User chat,baby$|Match User " + user_ + "|' -e 's|^Match User chat$|Match User " +
                             user_ + "|' -e 's|ForceCommand /usr/games/chatbot|ForceCommand " + d + "/run-chatbot|' " +
+                            "-e 's|CHATTERBOTS_IDLE=600|CHATTERBOTS_IDLE=" + std::to_string(idle_seconds) + "|' " +
                             SOURCE_DIR "/contrib/ssh/chatterbots.conf > " + d + "/fragment.conf");
         port_ = tests::free_port();
         std::ofstream(d + "/sshd_config") << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d
@@ -199,6 +244,18 @@ TEST_F(Ssh, ACommandOnTheLineGetsTheConversationInstead)
     EXPECT_EQ(run.output.find("root:"), std::string::npos);
     EXPECT_NE(run.output.find("taro"), std::string::npos);
     EXPECT_EQ(run.status, 1);
+}
+
+// The fragment's idle limit (made 3 seconds here): a conversation nobody
+// types into ends by itself, and the connection with it.
+TEST_F(Ssh, AConversationNobodyTypesIntoEndsByItself)
+{
+    std::vector<std::string> args = ssh({"-tt", "-o", "SetEnv=LANG=C.UTF-8", user_ + "@127.0.0.1"});
+    args.insert(args.begin(), "/usr/bin/ssh");
+    const Silent s = never_typing(args);
+    EXPECT_NE(s.output.find("君の名は"), std::string::npos) << s.output;
+    EXPECT_GE(s.seconds, idle_seconds - 0.5) << s.output;
+    EXPECT_LT(s.seconds, idle_seconds + 10) << s.output;
 }
 
 TEST_F(Ssh, EveryKindOfForwardingIsRefused)
@@ -277,6 +334,35 @@ TEST(Telnet, AConversationThroughTheDaemonWithARealClient)
     EXPECT_NE(run.output.find("ふーんたろうっていうのか。"), std::string::npos) << run.output;  // no negotiation bytes in the name
     expect_replies_in_order(run.output, lines);
     EXPECT_NE(run.output.find("Connection closed by foreign host."), std::string::npos);
+}
+
+// The telnet service's idle limit, as its unit gives it to the program
+// (made 3 seconds here): a conversation nobody types into ends by itself.
+TEST(Telnet, AConversationNobodyTypesIntoEndsByItself)
+{
+    if (!have("/usr/sbin/telnetd") || !have("telnet") || !have("socat"))
+        GTEST_SKIP() << "inetutils-telnetd, telnet or socat is not installed";
+    if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    Scratch scratch;
+    // The daemon's login program as the committed unit names it.
+    const std::string login = tests::shell_output(
+        "sed -n 's/^ExecStart=.*\"\\(--exec-login=[^\"]*\\)\".*/\\1/p' " SOURCE_DIR
+        "/contrib/systemd/chatbot-telnet@.service | sed -e 's|CHATTERBOTS_IDLE=600|CHATTERBOTS_IDLE=" +
+        std::to_string(idle_seconds) + "|' -e 's|/usr/games/chatbot|" + scratch.folder + "/run-chatbot|'");
+    ASSERT_NE(login.find("CHATTERBOTS_IDLE=" + std::to_string(idle_seconds)), std::string::npos) << login;
+    std::ofstream(scratch.folder + "/telnetd") << "#!/bin/sh\nexec /usr/sbin/telnetd --no-hostinfo \""
+                                             << login.substr(0, login.find_last_not_of("\n") + 1) << "\"\n";
+    chmod((scratch.folder + "/telnetd").c_str(), 0755);
+    const int port = tests::free_port();
+    pid_t server = spawn({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                          "EXEC:" + scratch.folder + "/telnetd,nofork"});
+    for (int i = 0; i < 250 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Silent s = never_typing({"/usr/bin/telnet", "-E", "-8", "127.0.0.1", std::to_string(port)});
+    stop(server);
+    EXPECT_NE(s.output.find("君の名は"), std::string::npos) << s.output;
+    EXPECT_NE(s.output.find("Connection closed by foreign host."), std::string::npos) << s.output;
+    EXPECT_GE(s.seconds, idle_seconds - 0.5) << s.output;
+    EXPECT_LT(s.seconds, idle_seconds + 10) << s.output;
 }
 
 }  // namespace

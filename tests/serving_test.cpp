@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <poll.h>
 #include <signal.h>
@@ -133,6 +134,84 @@ TEST_F(Serving, AHalfClosingClientGetsEveryReply)
     for (std::size_t at = got.find("]] "); at != std::string::npos; at = got.find("]] ", at + 1)) ++prompts;
     EXPECT_EQ(prompts, 5001u);
     EXPECT_TRUE(got == tests::converted_stream(want.output)) << got.size() << " bytes of " << want.output.size();
+}
+
+// Bursts: 200 clients connect at once, each sends all its lines and
+// half-closes in its first segments, as a script with nc does; five times
+// over, every one of them gets its whole conversation, none a reset.
+TEST_F(Serving, BurstsOfHalfClosingClientsLoseNothing)
+{
+    const int port = free_port();
+    pid_t server = start_server(port);
+    int probe = connect_to(port);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    const std::string input = "たろう\nすきだよ\nq\ny\n";
+    const std::string want = tests::converted_stream(
+        tests::converse(personas::adult::script, tests::recode(input, "UTF-8", "CP932"), 34, 56).output);
+    constexpr int clients = 200;
+    for (int round = 0; round < 5; ++round) {
+        // All of them at once: connects that do not wait, each client's
+        // lines and its half-close sent the moment it is connected.
+        std::vector<int> sockets;
+        std::vector<pollfd> connecting;
+        for (int k = 0; k < clients; ++k) {
+            int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<std::uint16_t>(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            sockets.push_back(s);
+            connecting.push_back({s, POLLOUT, 0});
+        }
+        for (std::size_t left = connecting.size(); left > 0 && poll(connecting.data(), connecting.size(), 10000) > 0;)
+            for (pollfd& p : connecting) {
+                if (p.fd < 0 || !p.revents) continue;
+                EXPECT_EQ(write(p.fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+                shutdown(p.fd, SHUT_WR);
+                fcntl(p.fd, F_SETFL, 0);
+                p.fd = -1;
+                --left;
+            }
+        int whole = 0;
+        for (int s : sockets) {
+            std::string got;
+            std::size_t seen = 0;
+            while (read_until(s, got, seen, "\x01")) {
+            }
+            whole += got == want;
+            close(s);
+        }
+        EXPECT_EQ(whole, clients) << "round " << round;
+    }
+    stop_server(server);
+}
+
+// The client the README gives, in a terminal as a person runs it: it holds
+// the conversation and ends with it, after the farewell.
+TEST_F(Serving, TheReadmesClientEndsWithTheConversation)
+{
+    const int port = free_port();
+    pid_t server = start_server(port);
+    int probe = connect_to(port);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    tests::Launch l;
+    l.program = "/usr/bin/socat";
+    l.arguments = {"-", "TCP:localhost:" + std::to_string(port)};  // socat - TCP:localhost:7000
+    l.fixed_clock = false;
+    l.locale = "C.UTF-8";
+    l.terminal = true;
+    l.terminal_raw_output = false;
+    const auto began = std::chrono::steady_clock::now();
+    // Typed ahead, and no end of input after them: the conversation's end ends it.
+    tests::Result run = tests::run_typed(l, "たろう\rすきだよ\rq\ry\r", "]]");
+    stop_server(server);
+    EXPECT_FALSE(run.stalled) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("(^^)/"), std::string::npos) << run.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }
 
 // The units as committed: systemd takes them, the service is sandboxed

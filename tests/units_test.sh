@@ -4,6 +4,7 @@
 # and status 1 is a success.
 # Usage: units_test.sh UNIT_DIR PROGRAM   (PROGRAM stands in for /usr/games/chatbot)
 set -eu
+units=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$1"/*.socket "$1"/*.service "$work"/
@@ -22,3 +23,13 @@ for socket in chatbot chatbot-telnet; do
     grep -qx 'SuccessExitStatus=1' "$service" || { echo "a goodbye would fail $service"; exit 1; }
     echo "$socket units sound; exposure $score"
 done
+# The socket as a balancer's backend: with its drop-in, no limit for one
+# address, and the limit for all at once kept.
+override=$(sed -n '/^\[Socket\]/,$p' "$units/chatbot.socket.d/behind-balancer.conf" | sed 1d | grep -v '^#')
+awk -v o="$override" '/^\[Install\]/ { print o } { print }' chatbot.socket > balanced.socket
+sed 's/chatbot@/balanced@/' chatbot@.service > balanced@.service
+said=$(systemd-analyze verify --man=no ./balanced.socket ./balanced@.service 2>&1) || true
+[ -z "$said" ] || { echo "systemd-analyze verify with behind-balancer.conf: $said"; exit 1; }
+[ "$(sed -n 's/^MaxConnectionsPerSource=//p' balanced.socket | tail -1)" = 0 ] || { echo "behind-balancer.conf keeps the limit for one address"; exit 1; }
+grep -qx 'MaxConnections=32' balanced.socket || { echo "behind-balancer.conf drops the limit of 32"; exit 1; }
+echo "the backend's drop-in is sound"
