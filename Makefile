@@ -75,6 +75,7 @@ web:
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)-web -j $(JOBS)
 	rm -rf $(SITE) && mkdir -p $(SITE)
 	cp web/index.html web/terminal.js web/style.css $(SITE)/
+	node web/make-widths.mjs cp932/decode.inc $(SITE)/cp932-widths.js
 	cp $(foreach p,$(WEB_PROGRAMS),$(BUILD)-web/$(p).js $(BUILD)-web/$(p).wasm) $(SITE)/
 	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(SITE)/
 	@echo "$(SITE): the page and everything it loads"

@@ -2,12 +2,16 @@
 """Renders a terminal capture (text with SGR colour sequences, as tmux's
 capture-pane -e writes it) to a PNG in the PC-9801's eight colours.
 
+Every character that CP932 writes in two bytes takes two cells, as on the
+PC-9801 and in the programs' line input (the "ambiguous" ★ and ○ too): the
+widths come from the programs' own table, cp932/decode.inc.
+
 Usage: render-ansi.py CAPTURE PNG [COLUMNS ROWS]
 Needs Pillow and a Japanese font (Debian: python3-pil, fonts-ipafont-gothic).
 """
+import os
 import re
 import sys
-import unicodedata
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -34,8 +38,13 @@ def font():
     sys.exit("render-ansi: no Japanese font found (apt-get install fonts-ipafont-gothic)")
 
 
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cp932", "decode.inc")
+DOUBLE = {int(point, 16) for code, point in re.findall(r"\{0x([0-9A-F]+),0x([0-9A-F]+)\}", open(TABLE).read())
+          if int(code, 16) > 0xFF}
+
+
 def width(ch):
-    return 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+    return 2 if ord(ch) in DOUBLE else 1
 
 
 def main():

@@ -441,7 +441,8 @@ private:
             }
             show(echo);  // on a terminal a write is out at once
             if (!input_within_limit()) return 0;
-            // A resize or a resume while the limit was waited for: drawn now.
+            // A resize or a resume the read would not be told of (while the
+            // limit was waited for; a page's terminal): drawn now.
             if (host::resumed_since_asked()) in.editor.draw_again({in.lead, in.lead_size}, lead_width, echo);
             if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
             show(echo);

@@ -1,9 +1,11 @@
 // The host calls in a web page: the page is the terminal.  The page gives
-// the module three functions: `readInput(room)`, a promise of up to `room`
+// the module four functions: `readInput(room)`, a promise of up to `room`
 // bytes (an empty array at the end of the conversation); `inputWaiting(ms)`,
 // a promise of whether a byte is there or arrives within `ms` (-1: until one
-// does); and `writeOutput(bytes)`, which takes bytes as the program writes
-// them.  The program's blocking calls wait on the promises (Asyncify).
+// does); `writeOutput(bytes)`, which takes bytes as the program writes
+// them; and `columns()`, the terminal's width now, which a narrow window
+// makes fewer than 80.  The program's blocking calls wait on the promises
+// (Asyncify).
 //
 // The page is a terminal in its usual state that passes every key to the
 // program as it is typed, so the console's line input runs here as it does
@@ -30,9 +32,20 @@ EM_JS(void, page_write, (const char* bytes, int size), {
     Module.writeOutput(HEAPU8.slice(bytes, bytes + size));
 });
 
+EM_JS(int, page_columns, (), {
+    return Module.columns ? Module.columns() : 80;
+});
+
 EM_JS(void, page_error, (const char* text, int size), {
     Module.printErr(UTF8ToString(text, size));
 });
+
+// The width the line input was last given, to tell a change of it.
+int& columns_told()
+{
+    static int columns = 0;
+    return columns;
+}
 
 }  // namespace
 
@@ -68,11 +81,22 @@ void give_back_terminal() {}
 
 bool resumed_since_asked() { return false; }
 
-bool resized_since_asked() { return false; }
+bool resized_since_asked()
+{
+    const int now = page_columns();
+    const bool changed = columns_told() != 0 && now != columns_told();
+    columns_told() = now;
+    return changed;
+}
 
 bool wait_for_input(int timeout_ms) { return page_input_waiting(timeout_ms) != 0; }
 
-int terminal_columns() { return 80; }
+int terminal_columns()
+{
+    const int columns = page_columns();
+    columns_told() = columns;
+    return columns > 0 ? columns : 80;
+}
 
 int read_key_byte(int timeout_ms)
 {

@@ -8,8 +8,10 @@
 // typed through a pseudo-terminal under libfaketime (tests/pty_replay).
 // Then: the terminal shows the replies, nothing was fetched from elsewhere,
 // no error reached the console; the page says what to do before a persona
-// is chosen, fits a 400-pixel window, and explains itself when opened from
-// a file.  A screenshot is taken.
+// is chosen, fits a 400-pixel window with text of 12 pixels or more in
+// fewer columns, gives every double-byte character of CP932 two cells (★
+// beside こ, the cursor two cells on for each one typed), and explains
+// itself when opened from a file.  Screenshots are taken.
 //
 // Usage: node web/page_test.mjs SITE_DIR NATIVE_BUILD_DIR [SCREENSHOT.png]
 import { spawnSync, execFileSync } from "node:child_process";
@@ -167,7 +169,41 @@ try {
       const widths = await page.evaluate(() => [document.documentElement.scrollWidth,
                                                 document.getElementById("screen").getBoundingClientRect().right]);
       check(widths[0] <= 400 && widths[1] <= 400, `at 400 pixels the terminal fits (page ${widths[0]}, terminal's right edge ${widths[1]})`);
+      const [size, columns] = await page.evaluate(() => [window.chatterbots.terminal.options.fontSize,
+                                                         window.chatterbots.terminal.cols]);
+      check(size >= 12 && columns < 80, `at 400 pixels the text is ${size} px, in ${columns} columns`);
+      await page.screenshot({ path: screenshot.replace(/\.png$/, "-narrow.png") });
     }
+    await context.close();
+  }
+
+  // Every double-byte character of CP932 takes two cells, the "ambiguous"
+  // ones too: ★ of the greeting beside こ, and a ★ typed moves the cursor
+  // two cells on.  At 400 pixels, fewer columns at a readable size, and the
+  // program's line input draws a long line for them.
+  {
+    const context = await browser.newContext({ timezoneId: "UTC", viewport: { width: 900, height: 720 } });
+    const page = await context.newPage();
+    await page.clock.setFixedTime(new Date(start));
+    await page.goto(url);
+    await page.click("#start-chatbot");
+    await promptAfter(page, 0);
+    const [star, next] = await page.evaluate(() => {
+      const line = window.chatterbots.terminal.buffer.active.getLine(0);
+      return [line.getCell(0), line.getCell(2)].map((c) => [c.getChars(), c.getWidth()]);
+    });
+    check(star[0] === "★" && star[1] === 2 && next[0] === "こ", `the greeting's ★ takes two cells and こ the next (${star}, ${next})`);
+    const cursor = () => page.evaluate(() => window.chatterbots.terminal.buffer.active.cursorX);
+    const before = await cursor();
+    const typedBefore = await page.evaluate(() => window.chatterbots.transcript.length);
+    await page.keyboard.insertText("★");
+    await page.waitForFunction((n) => window.chatterbots.transcript.length > n, typedBefore, { timeout: 5000, polling: 20 });
+    for (const wide of ["○", "※", "α", "Д", "①"]) await page.keyboard.insertText(wide);
+    await page.waitForFunction((n) => window.chatterbots.terminal.buffer.active.cursorX >= n, before + 12,
+                               { timeout: 5000, polling: 20 }).catch(() => {});
+    const after = await cursor();
+    check(after === before + 12, `★ ○ ※ α Д ① typed after the prompt move the cursor two cells each (${before} to ${after})`);
+    await page.screenshot({ path: screenshot.replace(/\.png$/, "-wide.png"), clip: { x: 0, y: 0, width: 900, height: 260 } });
     await context.close();
   }
 

@@ -27,13 +27,35 @@
     black: "#000000", red: "#ff4040", green: "#40ff40", yellow: "#ffff40",
     blue: "#6060ff", magenta: "#ff40ff", cyan: "#40ffff", white: "#ffffff",
   };
-  const fontSize = 16;
+  const fontSize = 16, smallestFontSize = 12;
   const term = new Terminal({
     cols: 80, rows: 25, theme, cursorBlink: true, scrollback: 1000,
     convertEol: true,  // LF is CR LF, as a terminal's output processing makes it
     fontFamily: '"IPAGothic", "Noto Sans Mono CJK JP", "MS Gothic", "Osaka-Mono", monospace',
     fontSize,
+    allowProposedApi: true,  // for the widths below
   });
+
+  // Every character CP932 writes in two bytes takes two cells, as on the
+  // PC-9801 and in the program's line input: ★, ○, α and the other
+  // "ambiguous" ones too, which the terminal would give one.  The table is
+  // made from the programs' own (web/make-widths.mjs).
+  const wide = window.cp932DoubleWidth;
+  function cells(cp) {
+    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 0;
+    let low = 0, high = wide.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (wide[mid][1] < cp) low = mid + 1; else high = mid;
+    }
+    return low < wide.length && wide[low][0] <= cp ? 2 : 1;
+  }
+  term.unicode.register({
+    version: "cp932",
+    wcwidth: cells,
+    charProperties: (cp) => cells(cp) << 1,  // the width, and no joining
+  });
+  term.unicode.activeVersion = "cp932";
   term.open(screen);
 
   // What the page knows of the conversation; the browser test reads it.
@@ -45,17 +67,23 @@
     program: null,
   };
 
-  // --- The width: 80 columns, scaled down to fit a narrow window ------------
+  // --- The width: 80 columns, smaller type in a narrow window, and fewer
+  // columns where 80 would need type below 12 pixels; the program is told
+  // the columns, and its line input draws for them.
 
-  let naturalWidth = 0;
+  let cellWidth = 0;  // at fontSize
   function fit() {
-    if (!naturalWidth) {
+    if (!cellWidth) {
       term.options.fontSize = fontSize;
-      naturalWidth = screen.offsetWidth;
+      cellWidth = screen.querySelector(".xterm-screen").offsetWidth / term.cols;
     }
-    const room = document.documentElement.clientWidth - 2 * screen.offsetLeft;
-    const size = room < naturalWidth ? Math.max(6, Math.floor(fontSize * room / naturalWidth)) : fontSize;
+    const frame = screen.offsetWidth - screen.clientWidth + 12;  // the border and the padding
+    const room = document.documentElement.clientWidth - 2 * screen.offsetLeft - frame;
+    let size = Math.floor(fontSize * room / (80 * cellWidth));
+    size = Math.max(smallestFontSize, Math.min(fontSize, size));
+    const columns = Math.max(20, Math.min(80, Math.floor(room / (cellWidth * size / fontSize))));
     if (term.options.fontSize !== size) term.options.fontSize = size;
+    if (term.cols !== columns) term.resize(columns, 25);
   }
   window.addEventListener("resize", fit);
   fit();
@@ -132,6 +160,7 @@
         watcher = { resolve, timer: ms < 0 ? null : setTimeout(() => { watcher = null; resolve(false); }, ms) };
       }),
       writeOutput: (bytes) => { for (const b of bytes) state.transcript.push(b); term.write(bytes); },
+      columns: () => term.cols,
       onExit: finished,
       print: () => {}, printErr: (s) => console.log(s),
     });
