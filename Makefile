@@ -12,8 +12,11 @@ PREFIX ?= /usr/local
 PROGRAMS := $(shell awk '!/^\#/ && NF { print $$1 }' programs/list)
 WEB_PROGRAMS := $(shell awk '!/^\#/ && NF && $$2 != "files" { print $$1 }' programs/list)
 configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS)
+# No "Entering directory" lines from the makes that CMake's builds run.
+MAKEFLAGS += --no-print-directory
+SHELL := /bin/bash
 
-.PHONY: all build run run-baby test test-sanitize fuzz web web-serve test-web install package windows windows-package clean
+.PHONY: all build program run run-baby test test-sanitize fuzz web web-serve test-web install package windows windows-package clean
 
 all: build
 
@@ -25,19 +28,25 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # A conversation ends with status 1 on both ways out; that is no failure
-# of make's.  Only the program is built, not the tests.
-run: $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target chatbot
-	@$(BUILD)/chatbot || [ $$? -eq 1 ]
+# of make's.  Only the program is built, not the tests, and of the build
+# only what it does is shown.  (./make run builds with `program` and runs
+# the program itself, so that make has no word to say after a Ctrl-C.)
+run: PROGRAM = chatbot
+run-baby: PROGRAM = babybot
+run run-baby: program
+	@$(BUILD)/$(PROGRAM) || [ $$? -eq 1 ]
 
-run-baby: $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target babybot
-	@$(BUILD)/babybot || [ $$? -eq 1 ]
+PROGRAM ?= chatbot
+program: $(BUILD)/CMakeCache.txt
+	@set -o pipefail; cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM) | { grep -v '] Built target' || true; }
 
+# Configured again first: a tool installed since is found.  A skipped test
+# is said with its reason.
 test:
 	@tools/ensure-deps test
+	@[ ! -f $(BUILD)/CMakeCache.txt ] || cmake $(BUILD) >/dev/null
 	$(MAKE) build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; tools/skipped-tests $(BUILD); exit $$status
 
 # Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any report fails.  The programs run under libfaketime, which preloads

@@ -5,6 +5,8 @@
 // they were whichever way the program ends.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -170,6 +172,41 @@ TEST_F(Typing, WrappedLinesAndAmbiguousWidths)
     t.type("よ");
     t.keys("Enter");
     finish(t, {"私○とてもとてもとてもとてもとても長い行を書くよ"_s});
+}
+
+// The README's ./make run on a built tree, as a newcomer types it: the
+// greeting is the first thing on the screen, and after a Ctrl-C nothing of
+// make's follows the conversation.
+TEST_F(Typing, TheReadmesMakeRunShowsTheConversationAlone)
+{
+    const std::string program = tests::program_path("CHATBOT");
+    const std::string build = program.substr(0, program.rfind('/'));
+    if (access((build + "/CMakeCache.txt").c_str(), R_OK) != 0) GTEST_SKIP() << "CHATBOT is not the one built here";
+    Tmux t;
+    t.command("cd " SOURCE_DIR " && clear && env LC_ALL=C.UTF-8 ./make run BUILD=" + build);
+    ASSERT_TRUE(t.wait_for("]]")) << t.screen();
+    const std::string before = t.screen();
+    const std::size_t greeting = before.find("★こんにちは");
+    ASSERT_NE(greeting, std::string::npos) << before;
+    const std::string above = before.substr(0, greeting);
+    EXPECT_EQ(above.find("\n", above.find("./make run") + 1), above.rfind("\n")) << "printed before the greeting:\n" << above;
+    t.type("ab");
+    ASSERT_TRUE(t.wait_for("]] ab"));
+    t.keys("C-c");
+    // The shell's prompt ("$ ") again: Ctrl-C ends the whole command line.
+    std::string after;
+    for (int i = 0; i < 250; ++i) {
+        after = t.screen();
+        const std::size_t line = after.find("]] ab");
+        if (line != std::string::npos && after.find("\n$", line) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(after.find("\n$", after.find("]] ab")), std::string::npos) << after;
+    const std::string end = after.substr(after.find("]] ab"));
+    EXPECT_EQ(end.find("make"), std::string::npos) << end;
+    EXPECT_EQ(end.find("Interrupt"), std::string::npos) << end;
+    for (const char* word : {"Entering directory", "Built target", "gmake"})
+        EXPECT_EQ(after.find(word), std::string::npos) << word << " in\n" << after;
 }
 
 // A terminal's reply arriving while a line is typed (a colour report, ended

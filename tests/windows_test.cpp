@@ -39,23 +39,39 @@ bool exists(const std::string& path)
 
 const std::string prefix = std::string(WINDOWS_PROGRAMS) + "/wine-prefix";
 
+// Wine as it is installed when the tests run, found on PATH, or "".
+const std::string& wine_path()
+{
+    static const std::string path = [] {
+        std::string found;
+        if (std::FILE* p = popen("command -v wine 2>/dev/null", "r")) {
+            char line[4096];
+            if (std::fgets(line, sizeof line, p)) found = line;
+            pclose(p);
+        }
+        while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+        return found;
+    }();
+    return path;
+}
+
 class Windows : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (std::string(WINE).empty() || !exists(WINE)) return;
+        if (wine_path().empty()) return;
         // The prefix made once, before anything is timed, and one Wine server
         // for all the tests, kept for a while after the last.
         const std::string wine = "WINEPREFIX=" + prefix + " WINEDEBUG=-all HOME=" + WINDOWS_PROGRAMS + " ";
         std::system((wine + "wineserver -p30 >/dev/null 2>&1; " + wine + "wineboot -i >/dev/null 2>&1").c_str());
         // A new prefix goes on settling after wineboot returns, and a
         // program started then can end without a byte: one run first.
-        std::system((wine + WINE + " " + exe(chatbot) + " </dev/null >/dev/null 2>&1").c_str());
+        std::system((wine + wine_path() + " " + exe(chatbot) + " </dev/null >/dev/null 2>&1").c_str());
     }
 
     void SetUp() override
     {
-        if (std::string(WINE).empty() || !exists(WINE)) GTEST_SKIP() << "Wine is not installed (Debian's wine64)";
+        if (wine_path().empty()) GTEST_SKIP() << "Wine is not installed (Debian's wine64)";
         if (!exists(exe(chatbot))) GTEST_SKIP() << "MinGW-w64 is not installed (Debian's g++-mingw-w64-x86-64-posix)";
     }
 
@@ -72,7 +88,7 @@ protected:
                    std::vector<std::string> arguments = {})
     {
         Launch l;
-        l.program = WINE;
+        l.program = wine_path();
         l.arguments = {exe(p)};
         l.arguments.insert(l.arguments.end(), arguments.begin(), arguments.end());
         l.fixed_clock = false;
