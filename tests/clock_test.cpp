@@ -2,6 +2,9 @@
 // does, and the clock runs on from a time it accepted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "dos/clock.hpp"
 
 namespace {
@@ -21,6 +24,21 @@ TEST(Clock, FunctionTwoDhChecksAsDosDoesAndTheClockRunsOnFromIt)
     EXPECT_EQ(now.hour, 0);
     EXPECT_EQ(now.minute, 0);
     EXPECT_EQ(now.second, 0);
+}
+
+// A time set runs on from itself, whatever the zone's offset does
+// meanwhile: a change to summer time does not move it by an hour.
+TEST(Clock, ATimeSetIsNotMovedByAChangeOfTheZonesOffset)
+{
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    ASSERT_EQ(dos::set_system_time({12, 0, 0, 0}), dos::time_accepted);
+    setenv("TZ", "XST-5", 1);  // five hours on, as a change of offset would move local time
+    tzset();
+    const dos::TimeOfDay now = dos::get_system_time();
+    EXPECT_EQ(now.hour, 12);
+    EXPECT_EQ(now.minute, 0);
+    EXPECT_LE(now.second, 1);
 }
 
 }  // namespace
