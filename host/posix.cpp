@@ -135,7 +135,11 @@ void end_terminal_row()
 {
     termios t{};
     const bool adds_cr = tcgetattr(STDOUT_FILENO, &t) == 0 && (t.c_oflag & OPOST) && (t.c_oflag & ONLCR);
-    system_write("\r\n" + adds_cr, adds_cr ? 1 : 2);  // nothing to tell if it fails: the conversation is over
+    // Nothing to tell if it fails: the conversation is over.
+    if (adds_cr)
+        system_write("\n", 1);
+    else
+        system_write("\r\n", 2);
 }
 
 void system_exit(int status) { std::exit(status); }

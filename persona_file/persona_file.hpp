@@ -1,4 +1,5 @@
-// Persona files: a persona written as UTF-8 text, read into the persona
+// Persona files: a persona written as UTF-8 text (or Shift_JIS, CP932
+// throughout, which is read as its UTF-8), read into the persona
 // data model and checked by the same check_script the built-in scripts pass
 // when they compile; and any script written back as such a file.  The
 // grammar is in the manual page chatterbot-persona(5).
@@ -46,12 +47,15 @@ public:
     const std::vector<Problem>& problems() const { return problems_; }
     // The script read; only to be run when read gave true.
     const PersonaScript& script() const { return script_; }
+    // The file's first line, when it is a comment ("# title"), without "# ".
+    const std::string& title() const { return title_; }
 
     struct Storage;  // what the script points into
 
 private:
     PersonaScript script_{};
     std::vector<Problem> problems_;
+    std::string title_;
     std::unique_ptr<Storage> storage_;
 };
 

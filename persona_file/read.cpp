@@ -73,7 +73,6 @@ public:
 
     void read(std::string_view text)
     {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
         s_.texts.reserve(text.size() + 1);  // no text is longer in CP932 than in the file
         s_.texts += '\n';                  // the ending of a reply that names none
         line_feed_ = {0, 1};
@@ -408,6 +407,7 @@ private:
     void statement()
     {
         if (at_end()) return;
+        written_ = true;
         const Position at = here();
         std::string_view w;
         if (!word(w)) {
@@ -576,6 +576,10 @@ private:
 
     void finish()
     {
+        if (!written_ && problems_.empty()) {  // empty, or comments alone: one message, not one a part
+            fail({1, 1}, "the file holds no persona: it has no statement (chatterbot --dump baby writes one to start from)");
+            return;
+        }
         // Not told after a line that was no statement: it may have been the one.
         auto missing = [&](Position seen, std::string_view w) {
             if (seen.line == 0 && !unknown_statements_) fail({1, 1}, "the file has no " + std::string(w));
@@ -716,6 +720,7 @@ private:
     std::size_t at_ = 0;      // byte in the line
     std::size_t column_ = 1;  // character in the line, from 1
     List open_ = List::none;
+    bool written_ = false;  // some line held more than space and a comment
     bool unknown_statements_ = false;
     // Where each part was written, for the problems.
     std::vector<ReplyPlaces> greeting_at_, farewell_at_, idle_at_;
@@ -732,15 +737,67 @@ private:
 PersonaFile::PersonaFile() = default;
 PersonaFile::~PersonaFile() = default;
 
+namespace {
+
+bool is_utf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = cp932::decode_utf8(text.substr(i)).length;
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Each character of a CP932 text, as its code: false at a byte that begins
+// none.
+template <typename Take>
+bool each_cp932_character(std::string_view text, Take&& take)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            take(unsigned{c});
+            ++i;
+            continue;
+        }
+        const std::uint32_t pair = i + 1 < text.size() ? cp932::pair_form(c, static_cast<unsigned char>(text[i + 1])) : 0;
+        if (pair != 0) {
+            if (pair == cp932::replacement_form) return false;
+            take(unsigned{c} << 8 | static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+            continue;
+        }
+        if (cp932::is_lead(c) || cp932::single_form(c) == cp932::replacement_form) return false;
+        take(unsigned{c});
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool PersonaFile::read(std::string_view text)
 {
     script_ = PersonaScript{};
     problems_.clear();
+    title_.clear();
     storage_ = std::make_unique<Storage>();
     if (text.size() > max_file_size) {
         problems_.push_back({1, 1, "the file is larger than 1048576 bytes, the most a persona file may be"});
         return false;
     }
+    // Saved as Shift_JIS, as a Japanese editor may: read as its UTF-8.
+    std::string from_cp932;
+    if (!is_utf8(text) && each_cp932_character(text, [](unsigned) {})) {
+        each_cp932_character(text, [&](unsigned code) {
+            char utf8[4];
+            from_cp932.append(utf8, cp932::put_utf8(cp932::code_point_of(code), utf8));
+        });
+        text = from_cp932;
+    }
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+    title_ = text.starts_with("# ") ? std::string(text.substr(2, text.find_first_of("\r\n") - 2)) : std::string();
     Reader(script_, *storage_, problems_).read(text);
     std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -1,5 +1,8 @@
-// chatterbot: a conversation with the persona a persona file describes;
-// or persona files checked; or a built-in persona written as a file.
+// chatterbot: a conversation with the persona a persona file describes, or
+// a built-in one; or personas checked; or one written as a file in the
+// canonical form.  Wherever a persona is taken, the built-in names adult,
+// baby, chatbot and babybot are accepted; a name holding a slash, or naming
+// a file that exists, is a file.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "persona_file/persona_file.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
@@ -19,11 +23,37 @@ namespace {
 constexpr int status_not_run = 3;
 
 constexpr const char* usage =
-    "usage: chatterbot FILE               hold a conversation with the persona in FILE\n"
-    "       chatterbot --check FILE...    check persona files, telling every problem\n"
-    "       chatterbot --dump adult|baby  write a built-in persona as a file\n"
+    "usage: chatterbot [--at HH:MM:SS] PERSONA   hold a conversation with PERSONA, as if started at that time\n"
+    "       chatterbot --check PERSONA...        check personas, telling every problem\n"
+    "       chatterbot --dump PERSONA            write a persona as a file, in the canonical form\n"
     "       chatterbot --help | --version\n"
+    "A PERSONA is a persona file, or adult (chatbot) or baby (babybot), built in.\n"
     "The file format is described in chatterbot-persona(5).\n";
+
+// The built-in personas, by the names they are taken by.
+struct BuiltIn {
+    std::string_view names[2];
+    const engine::PersonaScript* script;
+    const char* title;  // the first comment of its file
+};
+const BuiltIn built_ins[] = {
+    {{"adult", "chatbot"}, &personas::adult::script,
+     "りぷ, the adult persona of chatbot: a cheeky, sarcastic conversation partner."},
+    {{"baby", "babybot"}, &personas::baby::script, "ぽにちゃん, the baby persona of babybot."},
+};
+
+// The built-in persona `name` means, or null for a file.
+const BuiltIn* built_in(const char* name)
+{
+    if (std::strchr(name, '/')) return nullptr;
+    if (std::FILE* file = std::fopen(name, "rb")) {
+        std::fclose(file);
+        return nullptr;
+    }
+    for (const BuiltIn& b : built_ins)
+        if (b.names[0] == name || b.names[1] == name) return &b;
+    return nullptr;
+}
 
 void tell(const std::string& message) { std::fprintf(stderr, "chatterbot: %s\n", message.c_str()); }
 
@@ -47,11 +77,15 @@ bool read_file(const char* path, std::string& text)
     return !failed;
 }
 
-// Reads and checks one file; tells its problems as FILE:LINE:COLUMN: message.
+// Reads and checks one persona, a built-in one as its file; tells its
+// problems as FILE:LINE:COLUMN: message.
 bool load(const char* path, persona_file::PersonaFile& persona)
 {
     std::string text;
-    if (!read_file(path, text)) return false;
+    if (const BuiltIn* b = built_in(path))
+        text = persona_file::file_text(*b->script, b->title);
+    else if (!read_file(path, text))
+        return false;
     if (persona.read(text)) return true;
     for (const persona_file::Problem& p : persona.problems())
         std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, p.line, p.column, p.message.c_str());
@@ -78,19 +112,27 @@ int check(int count, char** paths)
     return all_sound ? 0 : 1;
 }
 
-int dump(std::string_view name)
+// The canonical form of a persona: a built-in one's file, or a file read
+// and written again, its first comment kept as the title, so that a dump
+// dumped again is the same.
+int dump(const char* name)
 {
-    std::string text;
-    if (name == "adult")
-        text = persona_file::file_text(personas::adult::script,
-                                         "りぷ, the adult persona of chatbot: a cheeky, sarcastic conversation partner.");
-    else if (name == "baby")
-        text = persona_file::file_text(personas::baby::script, "ぽにちゃん, the baby persona of babybot.");
-    else {
-        tell("no built-in persona '" + std::string(name) + "'; there are adult and baby");
-        return status_not_run;
-    }
-    return print(text);
+    if (const BuiltIn* b = built_in(name)) return print(persona_file::file_text(*b->script, b->title));
+    persona_file::PersonaFile persona;
+    if (!load(name, persona)) return status_not_run;
+    return print(persona_file::file_text(persona.script(), persona.title().empty() ? name : persona.title()));
+}
+
+// HH:MM:SS, a time of day, into its parts; false for anything else.
+bool parse_time(std::string_view text, int& hour, int& minute, int& second)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    auto two = [&](std::size_t at, int most, int& into) {
+        if (text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
+        into = (text[at] - '0') * 10 + (text[at + 1] - '0');
+        return into <= most;
+    };
+    return two(0, 23, hour) && two(3, 59, minute) && two(6, 59, second);
 }
 
 int usage_error(const std::string& message)
@@ -113,16 +155,27 @@ int main(int argc, char** argv)
         return check(argc - 2, argv + 2);
     }
     if (first == "--dump") {
-        if (argc != 3) return usage_error("--dump needs one name: adult or baby");
+        if (argc != 3) return usage_error("--dump needs one persona");
         return dump(argv[2]);
     }
     int at = 1;
-    if (first == "--") ++at;
-    else if (first.size() > 1 && first[0] == '-') return usage_error("unknown option '" + std::string(first) + "'");
-    if (argc != at + 1) return usage_error(argc <= at ? "a persona file is needed" : "one persona file at a time");
+    int hour = -1, minute = 0, second = 0;
+    if (first == "--at") {
+        if (argc < 3 || !parse_time(argv[2], hour, minute, second))
+            return usage_error("--at needs a time of day, such as 12:34:56");
+        at = 3;
+    }
+    if (at < argc && std::string_view(argv[at]) == "--") ++at;
+    else if (at < argc && argv[at][0] == '-' && argv[at][1] != '\0')
+        return usage_error("unknown option '" + std::string(argv[at]) + "'");
+    if (argc != at + 1) return usage_error(argc <= at ? "a persona is needed" : "one persona at a time");
 
     // Read and checked before anything is said; kept for the whole process.
+    // A built-in persona talks from its compiled tables.
     static persona_file::PersonaFile persona;
-    if (!load(argv[at], persona)) return status_not_run;
-    programs::talk(persona.script());
+    const BuiltIn* b = built_in(argv[at]);
+    if (!b && !load(argv[at], persona)) return status_not_run;
+    // The clock the draw is seeded from, set as DOS would set it.
+    if (hour >= 0) console::set_time(hour, minute, second);
+    programs::talk(b ? *b->script : persona.script());
 }

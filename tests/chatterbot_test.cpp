@@ -16,6 +16,7 @@
 #include "cp932/literal.hpp"
 #include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
+#include "personas/adult/script.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -208,6 +209,37 @@ TEST_F(Chatterbot, AReplysForeignSequencesNeverReachATerminal)
     EXPECT_NE(converted.output.find("\x1b[36mばぶー。"), std::string::npos);
 }
 
+// --at: the conversation of a clock that says that time at the start, byte
+// for byte; the built-in names are personas wherever one is taken, and a
+// file of that name wins; --dump writes a file in the canonical form, the
+// same again when dumped again.
+TEST_F(Chatterbot, AFixedStartAndThePersonasByName)
+{
+    const std::string input = tests::random_conversation(7, 300);
+    Result dump = run({"--dump", "adult"});
+    write_file(path("adult.persona"), dump.output);
+    const std::string want = tests::raw_stream(tests::converse(personas::adult::script, input, 34, 56).output);
+    for (const std::string& persona : {path("adult.persona"), std::string("adult"), std::string("chatbot")}) {
+        Launch l;
+        l.program = tests::program_path("CHATTERBOT");
+        l.arguments = {"--at", "12:34:56", persona};
+        l.fixed_clock = false;  // the real clock, whatever time it is
+        EXPECT_EQ(tests::run_with_input(l, input).output, want) << persona;
+    }
+    // The same at the same time through libfaketime, as chatbot would be.
+    EXPECT_EQ(run({path("adult.persona")}, input, "ja_JP.SJIS", "2026-12-20 12:34:56").output, want);
+    // Dumped again, a dump is the same; a file is dumped in the canonical form.
+    EXPECT_EQ(run({"--dump", path("adult.persona")}).output, dump.output);
+    EXPECT_EQ(run({"--dump", "chatbot"}).output, dump.output);
+    // A file named like a built-in persona is the file.
+    const std::string baby = run({"--dump", "baby"}).output;
+    write_file(path("adult"), baby);
+    Launch l;
+    l.program = "/bin/sh";
+    l.arguments = {"-c", "cd " + path("") + " && exec " + tests::program_path("CHATTERBOT") + " --dump adult"};
+    EXPECT_EQ(tests::run_with_input(l, "").output, baby);
+}
+
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
 {
     struct Case {
@@ -217,18 +249,23 @@ TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
         std::string error;   // the first line of standard error
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: chatterbot FILE", ""},
+        {{"--help"}, 0, "usage: chatterbot [--at HH:MM:SS] PERSONA", ""},
         {{"--version"}, 0, "chatterbot 1.0.0\n", ""},
         {{}, 3, "", "chatterbot: a persona file is needed"},
         {{"--frobnicate"}, 3, "", "chatterbot: unknown option '--frobnicate'"},
-        {{"--dump", "teen"}, 3, "", "chatterbot: no built-in persona 'teen'; there are adult and baby"},
-        {{"--dump"}, 3, "", "chatterbot: --dump needs one name: adult or baby"},
+        {{"--dump", "teen"}, 3, "", "chatterbot: teen: No such file or directory"},  // no built-in name: a file
+        {{"--dump"}, 3, "", "chatterbot: --dump needs one persona"},
+        {{"--at", "24:00:00", "adult"}, 3, "", "chatterbot: --at needs a time of day, such as 12:34:56"},
+        {{"--at", "1:2:3", "adult"}, 3, "", "chatterbot: --at needs a time of day, such as 12:34:56"},
+        {{"--at"}, 3, "", "chatterbot: --at needs a time of day, such as 12:34:56"},
         {{"--check"}, 3, "", "chatterbot: --check needs a file"},
         {{"/no/such.persona"}, 3, "", "chatterbot: /no/such.persona: No such file or directory"},
         {{"/tmp"}, 3, "", "chatterbot: /tmp: Is a directory"},
         {{"--check", "/no/such.persona"}, 1, "", "chatterbot: /no/such.persona: No such file or directory"},
-        {{"a.persona", "b.persona"}, 3, "", "chatterbot: one persona file at a time"},
+        {{"a.persona", "b.persona"}, 3, "", "chatterbot: one persona at a time"},
         {{"--dump", "baby"}, 0, "# ぽにちゃん, the baby persona of babybot.\n", ""},
+        {{"--dump", "babybot"}, 0, "# ぽにちゃん, the baby persona of babybot.\n", ""},
+        {{"--check", "adult", "chatbot", "baby", "babybot"}, 0, "", ""},
     };
     for (const Case& c : cases) {
         Result r = run(c.arguments);

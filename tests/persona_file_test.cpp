@@ -3,6 +3,7 @@
 // very same scripts, and files of any size and content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "cp932/literal.hpp"
 #include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
+#include "run_program.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 
@@ -290,6 +292,38 @@ TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)
     std::string crlf;
     for (char c : sound) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(file.read("\xEF\xBB\xBF" + crlf));
+}
+
+// A file with no statement, empty or comments alone, is one problem, not
+// one for each part it lacks.
+TEST(PersonaFile, AFileWithNoStatementIsOneProblem)
+{
+    const std::vector<std::string> one = {
+        "1:1: the file holds no persona: it has no statement (chatterbot --dump baby writes one to start from)"};
+    for (const std::string text : {"", "\n\n", "# a persona, some day\n\n   # more\n", "\xEF\xBB\xBF"})
+        EXPECT_EQ(problems_of(text), one) << text;
+}
+
+// Saved as Shift_JIS, as a Japanese editor may save it: read as its UTF-8
+// twin, the same script, the same conversation; a file CP932 cannot read
+// either is told as not UTF-8, as before.
+TEST(PersonaFile, AShiftJisFileReadsAsItsUtf8Twin)
+{
+    for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script}) {
+        const std::string utf8 = persona_file::file_text(*builtin, "a built-in persona");
+        const std::string sjis = tests::recode(utf8, "UTF-8", "CP932");
+        ASSERT_NE(sjis, utf8);
+        PersonaFile a, b;
+        ASSERT_TRUE(a.read(utf8));
+        ASSERT_TRUE(b.read(sjis)) << (b.problems().empty() ? "" : b.problems()[0].message);
+        EXPECT_EQ(persona_file::file_text(b.script(), "a built-in persona"), utf8);
+        const std::string input = tests::random_conversation(3, 200);
+        EXPECT_EQ(tests::converse(b.script(), input, 12, 34).output, tests::converse(a.script(), input, 12, 34).output);
+    }
+    std::string broken = tests::recode(sound, "UTF-8", "CP932") + "\x82";  // a lead byte at the end
+    const std::vector<std::string> problems = problems_of(broken);
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [](const std::string& p) { return p.find("not UTF-8") != std::string::npos; }));
 }
 
 TEST(PersonaFile, TheExamplePersonaIsSound)
