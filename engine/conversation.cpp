@@ -17,19 +17,6 @@ namespace {
 constexpr const auto& colour_sequences = pc9801::colours;
 constexpr std::string_view reset_sequence = pc9801::default_attributes;
 
-constexpr double band_divisor = 20.0;
-
-constexpr double band_scale(Pick pick)
-{
-    switch (pick) {
-    case Pick::Fixed: return 0.0;
-    case Pick::Three: return 2.0;
-    case Pick::ThreeWide: return 2.2;
-    case Pick::Four: return 3.0;
-    }
-    return 0.0;
-}
-
 // The word read skips these and stops at them; no byte from 0x80 up is one.
 constexpr bool is_white(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
@@ -167,21 +154,7 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line)
     return nullptr;
 }
 
-int band_for(Pick pick, int draw)
-{
-    return static_cast<std::int16_t>(draw / band_divisor * band_scale(pick));
-}
-
-const Reply& choose_reply(const Rule& rule, int draw)
-{
-    if (rule.pick == Pick::Fixed) return rule.replies[0];
-    // Band 1 is Reply 1, band 2 Reply 2, band 3 Reply 3 of four; every other
-    // band, 0 included, is the last reply.
-    const std::size_t last = replies_needed(rule.pick) - 1;
-    const int band = band_for(rule.pick, draw);
-    if (band >= 1 && static_cast<std::size_t>(band) <= last) return rule.replies[static_cast<std::size_t>(band - 1)];
-    return rule.replies[last];
-}
+const Reply& choose_reply(const Rule& rule, int draw) { return rule.replies[reply_for(rule.pick, draw)]; }
 
 // A piece that does not fit: what is there goes first, then the piece,
 // alone if it is larger than the buffer.

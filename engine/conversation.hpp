@@ -71,7 +71,7 @@ inline constexpr std::size_t line_size = 256;
 bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text);
 // The first rule with a keyword that matches the start of the line, or null.
 const Rule* find_rule(const PersonaScript& script, std::string_view line);
-int band_for(Pick pick, int draw);
+// The reply the draw picks (see reply_for).
 const Reply& choose_reply(const Rule& rule, int draw);
 // Adds a reply of `script` to `out`; a flood before it goes to the host first, then the clear.
 void render_reply(Output& out, const PersonaScript& script, const Reply& reply, std::string_view line,

@@ -17,6 +17,8 @@
 #include <span>
 #include <string_view>
 
+#include "engine/random.hpp"
+
 namespace engine {
 
 enum class Colour : std::uint8_t { black, red, green, yellow, blue, magenta, cyan };
@@ -219,6 +221,33 @@ constexpr std::size_t replies_needed(Pick pick)
     return pick == Pick::Fixed ? 1 : pick == Pick::Four ? 4 : 3;
 }
 
+// The pick's bands: the draw divided by 20, times the pick's scale, whole.
+inline constexpr double band_divisor = 20.0;
+
+constexpr double band_scale(Pick pick)
+{
+    switch (pick) {
+    case Pick::Fixed: return 0.0;
+    case Pick::Three: return 2.0;
+    case Pick::ThreeWide: return 2.2;
+    case Pick::Four: return 3.0;
+    }
+    return 0.0;
+}
+
+constexpr int band_for(Pick pick, int draw) { return static_cast<std::int16_t>(draw / band_divisor * band_scale(pick)); }
+
+// Which of a rule's replies the draw picks: band 1 is Reply 1, band 2
+// Reply 2, band 3 Reply 3 of four; every other band, 0 included, is the
+// last reply.
+constexpr std::size_t reply_for(Pick pick, int draw)
+{
+    if (pick == Pick::Fixed) return 0;
+    const std::size_t last = replies_needed(pick) - 1;
+    const int band = band_for(pick, draw);
+    return band >= 1 && static_cast<std::size_t>(band) <= last ? static_cast<std::size_t>(band - 1) : last;
+}
+
 constexpr std::size_t reply_count(const Rule& rule)
 {
     std::size_t n = 0;
@@ -272,7 +301,20 @@ enum class Fault : std::uint8_t {
     hidden_keyword,                    // other: the earlier keyword it begins with
     text_outside_texts,                // a part's text does not lie within the script's texts
     reply_too_large,                   // given: the most bytes it can write, needed: max_reply_size
+    name_before_name,                  // a reply shown before the name is read shows the name
+    // Warnings: the script runs, but not as its author may think.
+    reply_never_said,                  // no draw under the scale picks it
+    reply_seldom_said,                 // given: draws of draw_values that pick it, fewer than one in 1,000
+    argument_not_shown,                // given: arguments, needed: placeholders, fewer
+    keyword_never_matches,             // it holds a line end, which no line holds
 };
+
+// The findings that do not keep a script from running.
+constexpr bool is_warning(Fault f)
+{
+    return f == Fault::reply_never_said || f == Fault::reply_seldom_said || f == Fault::argument_not_shown ||
+           f == Fault::keyword_never_matches;
+}
 
 struct Finding {
     Fault fault;
@@ -289,6 +331,10 @@ inline constexpr std::size_t max_reply_size = 1 << 20;
 
 // The most bytes an argument shows: a whole line.
 inline constexpr std::size_t max_argument_size = 255;
+
+// The values the generator gives, 0 to 32767, each as often as the next
+// over its period: the chances of the draws are counted over them.
+inline constexpr std::uint32_t draw_values = 32768;
 
 // The draw is a 16-bit number: the scale stays below this.
 inline constexpr double max_draw_scale = 32768.0;
@@ -318,8 +364,17 @@ constexpr std::size_t most_bytes_of(const PersonaScript& s, const Reply& r)
 }
 
 template <typename Report>
-constexpr void check_reply(const PersonaScript& s, const Reply& r, Place place, bool before_first_line, Report& report)
+constexpr void check_reply(const PersonaScript& s, const Reply& r, Place place, bool before_first_line, Report& report,
+                           bool before_name = false)
 {
+    if (before_name)
+        for (std::size_t i = 0; i < r.arg_count; ++i)
+            if (r.args[i] == ReplyArg::Name) {
+                report(Finding{Fault::name_before_name, place});
+                break;
+            }
+    if (const std::size_t n = placeholder_count(s.text(r.body)); n < r.arg_count)
+        report(Finding{Fault::argument_not_shown, place, {}, r.arg_count, n});
     if (const std::size_t most = most_bytes_of(s, r); most > max_reply_size)
         report(Finding{Fault::reply_too_large, place, {}, most, max_reply_size});
     if (const std::size_t n = placeholder_count(s.text(r.body)); n > r.arg_count)
@@ -392,6 +447,35 @@ constexpr bool texts_are_within(const PersonaScript& s)
            all(s.rules, [&](const Rule& rule) { return all(rule.keywords, keyword_within) && all(rule.replies, reply_within); });
 }
 
+// How often each reply is said, counted over the generator's values as the
+// engine draws: a rule's reply no draw picks, or one picked in fewer than
+// one of 1,000 turns that reach the rule, and such an idle remark, are
+// told.  Rules without the replies their pick needs are told otherwise.
+template <typename Report>
+constexpr void check_draws(const PersonaScript& s, Report& report)
+{
+    const std::size_t draws = static_cast<std::size_t>(s.draw_scale) + 1;
+    std::uint32_t* const chances = new std::uint32_t[draws]{};  // of each draw, in draw_values
+    for (std::uint32_t r = 0; r < draw_values; ++r) {
+        const auto d = static_cast<std::size_t>(draw_for(static_cast<int>(r), s.draw_scale));
+        if (d < draws) ++chances[d];
+    }
+    auto tell = [&](std::uint32_t chance, Place place) {
+        if (chance == 0) report(Finding{Fault::reply_never_said, place});
+        else if (chance * 1000 < draw_values) report(Finding{Fault::reply_seldom_said, place, {}, chance, draw_values});
+    };
+    for (std::size_t r = 0; r < s.rules.size(); ++r) {
+        const Rule& rule = s.rules[r];
+        if (reply_count(rule) != replies_needed(rule.pick)) continue;
+        std::uint32_t picked[max_replies] = {};
+        for (std::size_t d = 0; d < draws; ++d) picked[reply_for(rule.pick, static_cast<int>(d))] += chances[d];
+        for (std::size_t i = 0; i < reply_count(rule); ++i) tell(picked[i], Place{Part::rule_reply, r, i});
+    }
+    if (s.idle_remarks.size() == draws)
+        for (std::size_t d = 0; d < draws; ++d) tell(chances[d], Place{Part::idle_remark, d, 0});
+    delete[] chances;
+}
+
 // Calls report(Finding) for each fault, in the order of the script's parts.
 // A text outside the texts is the one fault told alone: nothing else can
 // be read.
@@ -400,7 +484,7 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
 {
     if (!texts_are_within(s)) return report(Finding{Fault::text_outside_texts, Place{Part::texts}});
     for (std::size_t i = 0; i < s.greetings.size(); ++i)
-        check_reply(s, s.greetings[i], Place{Part::greeting, i, 0}, true, report);
+        check_reply(s, s.greetings[i], Place{Part::greeting, i, 0}, true, report, true);
     if (s.special_name.length == 0) report(Finding{Fault::empty_keyword, Place{Part::special_name}});
     check_reply(s, s.special_name_reply, Place{Part::special_name_reply}, true, report);
     if (s.special_name_reply.arg_count != 0)
@@ -434,13 +518,27 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
         check_reply(s, s.idle_remarks[i], Place{Part::idle_remark, i, 0}, false, report);
 
     check_reachable(s, report);
+    for_each_keyword(s, [&](const Keyword& k, Place place, std::size_t) {
+        if (s.text(k.text).find('\n') != std::string_view::npos) report(Finding{Fault::keyword_never_matches, place});
+        return true;
+    });
+    if (scale_sound) check_draws(s, report);
 }
 
+// The script runs as the engine needs it: no finding but warnings.
 constexpr bool script_is_sound(const PersonaScript& s)
 {
     bool sound = true;
-    check_script(s, [&](const Finding&) { sound = false; });
+    check_script(s, [&](const Finding& f) { sound = sound && is_warning(f.fault); });
     return sound;
+}
+
+// Nothing to tell at all, not even a warning: the built-in scripts are so.
+constexpr bool script_is_clean(const PersonaScript& s)
+{
+    bool clean = true;
+    check_script(s, [&](const Finding&) { clean = false; });
+    return clean;
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@ struct Problem {
     std::size_t line;    // from 1
     std::size_t column;  // from 1, in characters
     std::string message;
+    bool warning = false;  // the persona runs, but perhaps not as meant
 };
 
 class PersonaFile {
@@ -40,8 +41,9 @@ public:
     PersonaFile(const PersonaFile&) = delete;  // the script points into this object
     PersonaFile& operator=(const PersonaFile&) = delete;
 
-    // Reads a persona file's text; true when it holds a sound persona.
-    // Every problem found is in problems(), in the order of the file.
+    // Reads a persona file's text; true when it holds a sound persona, which
+    // warnings do not change.  Every problem found, and every warning, is
+    // in problems(), in the order of the file.
     bool read(std::string_view text);
 
     const std::vector<Problem>& problems() const { return problems_; }

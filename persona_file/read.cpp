@@ -112,6 +112,11 @@ private:
     }
     bool fail(std::string message) { return fail(here(), std::move(message)); }
 
+    void warn(Position where, std::string message)
+    {
+        problems_.push_back({where.line, where.column, std::move(message), true});
+    }
+
     // The whole line is UTF-8, else its first bad byte is told.
     bool well_formed()
     {
@@ -705,6 +710,34 @@ private:
                           f.given, f.needed);
             fail(reply_places(f.place).at, message);
             return;
+        case Fault::name_before_name:
+            fail(reply_places(f.place).args, "this reply comes before the name is read: it cannot show the name");
+            return;
+        case Fault::reply_never_said: {
+            std::snprintf(message, sizeof message,
+                          "this reply is never said: no draw under draw_scale %g picks it (see DRAWS in "
+                          "chatterbot-persona(5))",
+                          script_.draw_scale);
+            warn(reply_places(f.place).at, message);
+            return;
+        }
+        case Fault::reply_seldom_said:
+            std::snprintf(message, sizeof message,
+                          "this reply is seldom said: %zu of the %zu draws pick it, about 1 in %zu turns that come "
+                          "to it",
+                          f.given, f.needed, (f.needed + f.given / 2) / f.given);
+            warn(reply_places(f.place).at, message);
+            return;
+        case Fault::argument_not_shown:
+            std::snprintf(message, sizeof message,
+                          "the reply shows %zu %s but its body has %zu %%s: the %s never shown", f.given,
+                          f.given == 1 ? "argument" : "arguments", f.needed,
+                          f.given - f.needed == 1 ? "last is" : "last ones are");
+            warn(reply_places(f.place).args, message);
+            return;
+        case Fault::keyword_never_matches:
+            warn(keyword_place(f.place), "this keyword holds a line end, which no line holds: it never matches");
+            return;
         case Fault::text_outside_texts:
             fail({1, 1}, "a text lies outside the persona's texts: a fault of the reader");
             return;
@@ -802,7 +835,7 @@ bool PersonaFile::read(std::string_view text)
     std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
-    return problems_.empty();
+    return std::none_of(problems_.begin(), problems_.end(), [](const Problem& p) { return !p.warning; });
 }
 
 }  // namespace persona_file

@@ -24,7 +24,8 @@ constexpr int status_not_run = 3;
 
 constexpr const char* usage =
     "usage: chatterbot [--at HH:MM:SS] PERSONA   hold a conversation with PERSONA, as if started at that time\n"
-    "       chatterbot --check PERSONA...        check personas, telling every problem\n"
+    "       chatterbot --check [--strict] PERSONA...\n"
+    "                                            check personas, telling every problem and warning\n"
     "       chatterbot --dump PERSONA            write a persona as a file, in the canonical form\n"
     "       chatterbot --help | --version\n"
     "A PERSONA is a persona file, or adult (chatbot) or baby (babybot), built in.\n"
@@ -78,18 +79,23 @@ bool read_file(const char* path, std::string& text)
 }
 
 // Reads and checks one persona, a built-in one as its file; tells its
-// problems as FILE:LINE:COLUMN: message.
-bool load(const char* path, persona_file::PersonaFile& persona)
+// problems as FILE:LINE:COLUMN: message, and with told_warnings its
+// warnings too, as FILE:LINE:COLUMN: warning: message (the form that Vim's
+// quickfix and Emacs's compilation mode read).
+bool load(const char* path, persona_file::PersonaFile& persona, bool told_warnings = false)
 {
     std::string text;
     if (const BuiltIn* b = built_in(path))
         text = persona_file::file_text(*b->script, b->title);
     else if (!read_file(path, text))
         return false;
-    if (persona.read(text)) return true;
+    const bool sound = persona.read(text);
+    if (sound && !told_warnings) return true;
     for (const persona_file::Problem& p : persona.problems())
-        std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, p.line, p.column, p.message.c_str());
-    return false;
+        if (!sound || p.warning)
+            std::fprintf(stderr, "%s:%zu:%zu: %s%s\n", path, p.line, p.column, p.warning ? "warning: " : "",
+                         p.message.c_str());
+    return sound;
 }
 
 // Writes a text to standard output: 0, or 2 with the failure told.
@@ -102,12 +108,16 @@ int print(std::string_view text)
     return 0;
 }
 
-int check(int count, char** paths)
+// --check: 0 when every persona is sound, 1 when one is not, or, with
+// --strict, has a warning.
+int check(int count, char** paths, bool strict)
 {
     bool all_sound = true;
     for (int i = 0; i < count; ++i) {
         persona_file::PersonaFile persona;
-        all_sound &= load(paths[i], persona);
+        all_sound &= load(paths[i], persona, true);
+        if (strict)
+            for (const persona_file::Problem& p : persona.problems()) all_sound &= !p.warning;
     }
     return all_sound ? 0 : 1;
 }
@@ -151,8 +161,9 @@ int main(int argc, char** argv)
     if (first == "--help" || first == "-h") return print(usage);
     if (first == "--version") return print("chatterbot " CHATTERBOTS_VERSION "\n");
     if (first == "--check") {
-        if (argc < 3) return usage_error("--check needs a file");
-        return check(argc - 2, argv + 2);
+        const bool strict = argc > 2 && std::string_view(argv[2]) == "--strict";
+        if (argc < 3 + strict) return usage_error("--check needs a file");
+        return check(argc - 2 - strict, argv + 2 + strict, strict);
     }
     if (first == "--dump") {
         if (argc != 3) return usage_error("--dump needs one persona");

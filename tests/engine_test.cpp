@@ -217,7 +217,9 @@ TEST(Soundness, ATextOutsideTheScriptsTextsIsToldAlone)
         exit_word.length = c.keyword_length;
         s.exit_words = {&exit_word, 1};
         std::vector<Fault> told;
-        check_script(s, [&](const Finding& f) { told.push_back(f.fault); });
+        check_script(s, [&](const Finding& f) {
+            if (!is_warning(f.fault)) told.push_back(f.fault);  // the draw's warnings are others'
+        });
         if (c.sound)
             EXPECT_EQ(told, std::vector<Fault>{}) << c.body.at;
         else

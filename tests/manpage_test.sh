@@ -1,10 +1,12 @@
 #!/bin/sh
 # Every manual page is clean man(7): groff reports nothing, and man shows
-# it; the example persona file of chatterbot-persona(5) passes the check.
+# it; the example persona file of chatterbot-persona(5) passes the check
+# without a warning, and with a draw_scale of 2.5 (and three idle remarks)
+# is warned of the two replies of its three that no draw then picks.
 # Usage: manpage_test.sh MAN_DIR CHATTERBOT
 set -eu
 for page in "$1"/*.[56]; do
-    report=$(groff -man -ww -z "$page" 2>&1)
+    report=$(groff -t -man -ww -z "$page" 2>&1)
     if [ -n "$report" ]; then
         echo "$page: $report"
         exit 1
@@ -14,8 +16,17 @@ for page in "$1"/*.[56]; do
     fi
 done
 example=$(mktemp)
-trap 'rm -f "$example"' EXIT
+trap 'rm -f "$example" "$example.small"' EXIT
 sed -n '/^\.SH EXAMPLE/,/^\.EE/p' "$1/chatterbot-persona.5" | sed '1,/^\.EX/d; /^\.EE/d; s/\\e/\\/g; s/\\-/-/g' > "$example"
 [ -s "$example" ] || { echo "chatterbot-persona.5 has no example"; exit 1; }
-"$2" --check "$example" || { echo "the example of chatterbot-persona.5 does not pass the check"; exit 1; }
+"$2" --check --strict "$example" || { echo "the example of chatterbot-persona.5 does not pass the check"; exit 1; }
+sed 's/^draw_scale .*/draw_scale 2.5/' "$example" |
+    awk '/^idle_remarks/ { print; in_list = 1; next } in_list && /^    / { if (kept++ < 3) print; next } { in_list = 0; print }' > "$example.small"
+awk '/^idle_remarks/ { seen = 1; next } seen && /^    / { n++ } END { exit n != 3 }' "$example.small" ||
+    { echo "the example's idle remarks were not cut to three"; exit 1; }
+hello=$(grep -n '^rule "hello"' "$example.small" | cut -d: -f1)
+want="$example.small:$((hello + 1)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))
+$example.small:$((hello + 2)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))"
+said=$("$2" --check "$example.small" 2>&1) || { echo "warnings failed the check: $said"; exit 1; }
+[ "$said" = "$want" ] || { echo "under draw_scale 2.5 the example's check said:"; echo "$said"; exit 1; }
 echo "manual pages clean"

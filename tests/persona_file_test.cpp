@@ -53,8 +53,8 @@ std::vector<std::string> problems_of(const std::string& text)
     PersonaFile file;
     std::vector<std::string> told;
     if (file.read(text)) return told;
-    for (const persona_file::Problem& p : file.problems())
-        told.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
+    for (const persona_file::Problem& p : file.problems())  // the warnings are WarningsKnowTheDraw's
+        if (!p.warning) told.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
     return told;
 }
 
@@ -292,6 +292,55 @@ TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)
     std::string crlf;
     for (char c : sound) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(file.read("\xEF\xBB\xBF" + crlf));
+}
+
+std::vector<std::string> warnings_of(const std::string& text)
+{
+    PersonaFile file;
+    std::vector<std::string> told;
+    EXPECT_TRUE(file.read(text)) << (file.problems().empty() ? "" : file.problems()[0].message);
+    for (const persona_file::Problem& p : file.problems())
+        if (p.warning) told.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
+    return told;
+}
+
+// What runs, but not as its author may think, is warned of at its place:
+// replies the draw never picks or seldom does, counted as the engine draws;
+// an argument the body has no %s for; a keyword no line can begin with.
+TEST(PersonaFile, WarningsKnowTheDraw)
+{
+    const std::string never = "this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))";
+    struct Case {
+        std::string text;
+        std::vector<std::string> warnings;
+    };
+    std::string idle28 = "idle_remarks\n";
+    for (int i = 0; i < 28; ++i) idle28 += "    cyan \"ふむ。\"\n";
+    std::string seldom = sound.substr(0, sound.find("idle_remarks")) + idle28;
+    seldom.replace(seldom.find("draw_scale 2.5"), 14, "draw_scale 27.0");
+    const Case cases[] = {
+        // Under 2.5 the draws are 0 to 2: a three says its last reply only.
+        {sound, {"10:5: " + never, "11:5: " + never}},
+        // Under 27.0 the last draw comes once in 32768; the three's replies are all said.
+        {seldom, {"49:5: this reply is seldom said: 1 of the 32768 draws pick it, about 1 in 32768 turns that come to it"}},
+        {with_line(10, R"(    red "はい？" (line))"),
+         {"10:15: the reply shows 1 argument but its body has 0 %s: the last is never shown", "10:5: " + never,
+          "11:5: " + never}},
+        {with_line(9, R"(rule "は\nい", "うん" three)"),
+         {"9:6: this keyword holds a line end, which no line holds: it never matches", "10:5: " + never, "11:5: " + never}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got = warnings_of(c.text), want = c.warnings;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // The built-in personas, written out, have none: their rarest reply is about 1 in 340.
+    for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script})
+        EXPECT_EQ(warnings_of(persona_file::file_text(*builtin, "a built-in persona")), std::vector<std::string>{});
+    // The name in a greeting, which comes before the name is read, is an error, as the line in the name reply is.
+    EXPECT_EQ(problems_of(with_line(2, R"(    cyan "こんにちは、%s。" (name))")),
+              std::vector<std::string>{"2:22: this reply comes before the name is read: it cannot show the name"});
 }
 
 // A file with no statement, empty or comments alone, is one problem, not

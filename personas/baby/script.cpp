@@ -131,5 +131,6 @@ constexpr Script written = {
 
 constexpr engine::PersonaScript script = engine::compiled<written>;
 static_assert(script_is_sound(script));
+static_assert(script_is_clean(script), "a built-in persona says every reply, none seldom, and shows every argument");
 
 }  // namespace personas::baby
