@@ -98,7 +98,7 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         {10, R"(    red "\x4")", "10:10: \\x needs two hexadecimal digits, such as \\x1B"},
         {10, "    red \"は\x01い\"", "10:11: a control character in a text; write it as an escape, such as \\x07"},
         {10, "    red \"\xff\"", "10:10: not UTF-8: the byte 0xFF"},
-        {10, std::string("    red \"x\" \0", 15), "10:13: expected ending, flood or the end of the reply, found '\\x00'"},
+        {10, std::string("    red \"x\" \0", 13), "10:13: expected ending, flood or the end of the reply, found '\\x00'"},
         {10, R"(    purple "はい？")", "10:5: 'purple' is neither a statement of a persona file nor a colour word"},
         {10, R"(    red "はい？" (lines))", "10:16: expected line or name as an argument, found 'lines'"},
         {10, R"~(    red "はい？" (line)")~", "10:21: expected ending, flood or the end of the reply, found '\"'"},
