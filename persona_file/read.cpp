@@ -77,10 +77,11 @@ public:
         s_.texts += '\n';                  // the ending of a reply that names none
         line_feed_ = {0, 1};
         for (std::size_t number = 1; !text.empty(); ++number) {
-            const std::size_t end = std::min(text.find('\n'), text.size());
+            // A line ends with LF, CR LF, or a CR alone (as old editors end them).
+            const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
             std::string_view line = text.substr(0, end);
-            text.remove_prefix(std::min(end + 1, text.size()));
-            if (line.ends_with('\r')) line.remove_suffix(1);
+            const bool cr_lf = end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n';
+            text.remove_prefix(std::min(end + (cr_lf ? 2 : 1), text.size()));
             start_line(line, number);
             if (well_formed())
                 statement();
@@ -564,6 +565,10 @@ private:
         std::string_view w;
         skip_space();
         const Position pick_at = here();
+        if (peek() == '"') {  // another keyword, after one with no comma
+            fail(pick_at, "a comma is missing before this keyword: keywords are written \"a\", \"b\"");
+            return;
+        }
         std::optional<std::size_t> pick;
         if (!word(w) || !(pick = position_in(pick_words, w))) {
             fail(pick_at, "expected a pick (fixed, three, three_wide, four), found " +

@@ -92,7 +92,7 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
     const Case cases[] = {
         // What does not read.
         {9, R"(rule "はい", "うん" thre)", "9:17: expected a pick (fixed, three, three_wide, four), found 'thre'"},
-        {9, R"(rule "はい" "うん" three)", "9:11: expected a pick (fixed, three, three_wide, four), found '\"'"},
+        {9, R"(rule "はい" "うん" three)", "9:11: a comma is missing before this keyword: keywords are written \"a\", \"b\""},
         {10, R"(    red "はい？)", "10:9: the text has no closing double quote"},
         {10, R"(    red "は\qい")", "10:11: unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH"},
         {10, R"(    red "\x4")", "10:10: \\x needs two hexadecimal digits, such as \\x1B"},
@@ -286,6 +286,10 @@ TEST(PersonaFile, FilesOfAnySizeAndContentGiveProblemsOrAScript)
     text.replace(text.find("ふむ。"), std::string("ふむ。").size(), big);
     ASSERT_TRUE(file.read(text));
     EXPECT_NE(tests::converse(file.script(), "ペギ\n"_s, 0, 0).output.find(big), std::string::npos);
+    // Lines ended by a CR alone, as old editors end them: the same persona.
+    std::string lone_cr = sound;
+    std::replace(lone_cr.begin(), lone_cr.end(), '\n', '\r');
+    EXPECT_TRUE(file.read(lone_cr)) << (file.problems().empty() ? "" : file.problems()[0].message);
     // Nothing but line ends, CR LF, or a byte order mark.
     EXPECT_FALSE(file.read(std::string(500000, '\n')));
     EXPECT_FALSE(file.read("\xEF\xBB\xBF"));
