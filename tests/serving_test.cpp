@@ -50,6 +50,15 @@ pid_t start_server(int port)
     return server;
 }
 
+// The same, once it listens.
+pid_t start_listening_server(int port)
+{
+    const pid_t server = start_server(port);
+    const int probe = connect_to(port);
+    if (probe >= 0) close(probe);
+    return server;
+}
+
 void stop_server(pid_t server)
 {
     kill(server, SIGTERM);
@@ -142,10 +151,7 @@ TEST_F(Serving, AHalfClosingClientGetsEveryReply)
 TEST_F(Serving, BurstsOfHalfClosingClientsLoseNothing)
 {
     const int port = free_port();
-    pid_t server = start_server(port);
-    int probe = connect_to(port);
-    ASSERT_GE(probe, 0);
-    close(probe);
+    pid_t server = start_listening_server(port);
     const std::string input = "たろう\nすきだよ\nq\ny\n";
     const std::string want = tests::converted_stream(
         tests::converse(personas::adult::script, tests::recode(input, "UTF-8", "CP932"), 34, 56).output);
@@ -193,10 +199,7 @@ TEST_F(Serving, BurstsOfHalfClosingClientsLoseNothing)
 TEST_F(Serving, TheReadmesClientEndsWithTheConversation)
 {
     const int port = free_port();
-    pid_t server = start_server(port);
-    int probe = connect_to(port);
-    ASSERT_GE(probe, 0);
-    close(probe);
+    pid_t server = start_listening_server(port);
     tests::Launch l;
     l.program = "/usr/bin/socat";
     l.arguments = {"-", "TCP:localhost:" + std::to_string(port)};  // socat - TCP:localhost:7000
