@@ -439,8 +439,11 @@ private:
                            : list == List::farewells ? farewells_at_
                                                      : idle_remarks_at_;
             open_ = List::dropped;
-            if (!once(seen, at, w) || !expect_end()) return;
+            if (!once(seen, at, w)) return;
+            // Something after the heading is told, and the list below is
+            // still read: its count is not told again.
             open_ = list;
+            expect_end();
         } else if (w == "rule") {
             rule(at);
         } else if (w == "prompt" || w == "answer_prompt") {

@@ -111,6 +111,8 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
          "10:5: this reply can write 1310715 bytes, its flood and its arguments included; a reply writes at most "
          "1048576 (1 MiB)"},
         {3, R"(prompt "> " "<")", "3:13: unexpected '\"' after the statement"},
+        // Something after a list's heading: told there, and the list below it still read.
+        {21, R"(idle_remarks 3)", "21:14: unexpected '3' after the statement"},
         {3, R"(promt "> ")", "3:1: 'promt' is neither a statement of a persona file nor a colour word"},
         {1, R"(    cyan "x")", "1:5: a reply belongs in greetings, farewells, idle_remarks or under a rule"},
         {17, R"(quit_question "やめる？")", "17:15: expected a colour word (black, red, green, yellow, blue, magenta, cyan), found '\"'"},
