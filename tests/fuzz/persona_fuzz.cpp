@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     persona_file::PersonaFile file;
     const bool sound = file.read(text);
-    if (sound != file.problems().empty()) std::abort();
+    bool errors = false;  // warnings leave a persona sound
+    for (const persona_file::Problem& p : file.problems()) errors |= !p.warning;
+    if (sound == errors) std::abort();
     for (const persona_file::Problem& p : file.problems())
         if (p.line == 0 || p.column == 0 || p.message.empty()) std::abort();
     if (!sound) return 0;
