@@ -115,11 +115,12 @@ private:
     const char* end_ = block_;
 };
 
-bool any_matches(const PersonaScript& script, std::span<const Keyword> keywords, std::string_view text)
+// The place of the first of `keywords` the text begins with, or npos.
+std::size_t first_match(const PersonaScript& script, std::span<const Keyword> keywords, std::string_view text)
 {
-    for (const Keyword& k : keywords)
-        if (keyword_matches(script, k, text)) return true;
-    return false;
+    for (std::size_t i = 0; i < keywords.size(); ++i)
+        if (keyword_matches(script, keywords[i], text)) return i;
+    return std::string_view::npos;
 }
 
 void render_all(Output& out, const PersonaScript& script, std::span<const Reply> replies, std::string_view line,
@@ -143,13 +144,16 @@ bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::s
 
 // Rules in order, and their keywords in order: a keyword whose first two
 // bytes differ from the line's is passed over without comparing its text.
-const Rule* find_rule(const PersonaScript& script, std::string_view line)
+const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword)
 {
     const std::uint16_t head = Keyword::head_of(line);
     for (const Rule& rule : script.rules)
-        for (const Keyword& keyword : rule.keywords) {
-            if (keyword.length == 0) break;  // the rule's keywords end here
-            if ((head & keyword.mask) == keyword.head && keyword_matches(script, keyword, line)) return &rule;
+        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) {
+            const Keyword& candidate = rule.keywords[k];
+            if ((head & candidate.mask) == candidate.head && keyword_matches(script, candidate, line)) {
+                if (keyword) *keyword = k;
+                return &rule;
+            }
         }
     return nullptr;
 }
@@ -232,20 +236,34 @@ int run_conversation(const PersonaScript& script, Host& host)
                                                                         : script.default_name_reply,
                  {}, the_name);
 
-    for (;;) {
+    for (int turns = 0;;) {
         const std::int16_t draw = next_draw(generator, script.draw_scale);
         Text<line_size - 1> line;
         if (!input.line(line)) return input_ended();
         const std::string_view the_line = line.finish();
 
-        if (const Rule* rule = find_rule(script, the_line)) {
-            render_reply(out, script, choose_reply(*rule, draw), the_line, the_name);
-        } else if (any_matches(script, script.exit_words, the_line)) {
+        Turn turn;
+        turn.number = ++turns;
+        turn.draw = draw;
+        std::size_t exit_word = std::string_view::npos, quit_key = std::string_view::npos;
+        if (const Rule* rule = find_rule(script, the_line, &turn.keyword)) {
+            turn.by = Turn::By::rule;
+            turn.item = static_cast<std::size_t>(rule - script.rules.data());
+            turn.reply = reply_for(rule->pick, draw);
+            host.traced(turn);
+            render_reply(out, script, rule->replies[turn.reply], the_line, the_name);
+        } else if ((exit_word = first_match(script, script.exit_words, the_line)) != std::string_view::npos) {
+            turn.by = Turn::By::exit_word;
+            turn.item = exit_word;
+            host.traced(turn);
             render_reply(out, script, script.exit_message, the_line, the_name);
             out.write();
             host.ring_bell();
             return end(status_ended);
-        } else if (any_matches(script, script.quit_keys, the_line)) {
+        } else if ((quit_key = first_match(script, script.quit_keys, the_line)) != std::string_view::npos) {
+            turn.by = Turn::By::quit_key;
+            turn.item = quit_key;
+            host.traced(turn);
             render_reply(out, script, script.quit_question, the_line, the_name);
             out.add(script.text(script.answer_prompt));
             // The quit answer is one byte; the rest of its line is the next turn.
@@ -256,7 +274,9 @@ int run_conversation(const PersonaScript& script, Host& host)
                 return end(status_ended);
             }
         } else {
-            render_reply(out, script, script.idle_remarks[static_cast<std::size_t>(draw)], the_line, the_name);
+            turn.item = static_cast<std::size_t>(draw);
+            host.traced(turn);
+            render_reply(out, script, script.idle_remarks[turn.item], the_line, the_name);
         }
         out.add(prompt);
     }

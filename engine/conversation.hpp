@@ -19,6 +19,17 @@ namespace engine {
 
 inline constexpr int end_of_input = -1;
 
+// What answered one turn, for a host that traces the conversation.
+struct Turn {
+    enum class By : std::uint8_t { rule, exit_word, quit_key, idle_remark };
+    int number = 0;           // from 1; turn 1 answers the rest of the name's line
+    int draw = 0;
+    By by = By::idle_remark;
+    std::size_t item = 0;     // the rule, exit word or quit key, by its place; the idle remark's draw
+    std::size_t keyword = 0;  // the rule's keyword that matched
+    std::size_t reply = 0;    // the rule's reply the draw picked
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -31,6 +42,8 @@ public:
     virtual void get_time(int& hour, int& minute, int& second) = 0;
     virtual void ring_bell() = 0;
     virtual void clear_screen() = 0;
+    // Told of every turn, once its answer is chosen; nothing by default.
+    virtual void traced(const Turn&) {}
 };
 
 // What the engine writes, put together before the host gets it: a turn's
@@ -69,8 +82,9 @@ inline constexpr std::size_t name_size = 128;
 inline constexpr std::size_t line_size = 256;
 
 bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text);
-// The first rule with a keyword that matches the start of the line, or null.
-const Rule* find_rule(const PersonaScript& script, std::string_view line);
+// The first rule with a keyword that matches the start of the line, or
+// null; `keyword` gets the place of that keyword among the rule's.
+const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword = nullptr);
 // The reply the draw picks (see reply_for).
 const Reply& choose_reply(const Rule& rule, int draw);
 // Adds a reply of `script` to `out`; a flood before it goes to the host first, then the clear.

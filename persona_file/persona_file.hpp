@@ -52,12 +52,19 @@ public:
     // The file's first line, when it is a comment ("# title"), without "# ".
     const std::string& title() const { return title_; }
 
+    // The line each part was written on, by its place in the script.
+    struct Lines {
+        std::vector<std::size_t> rules, idle_remarks, exit_words, quit_keys;
+    };
+    const Lines& lines() const { return lines_; }
+
     struct Storage;  // what the script points into
 
 private:
     PersonaScript script_{};
     std::vector<Problem> problems_;
     std::string title_;
+    Lines lines_;
     std::unique_ptr<Storage> storage_;
 };
 

@@ -66,8 +66,8 @@ namespace {
 // of the list above it; the first problem in a line ends its reading.
 class Reader {
 public:
-    Reader(PersonaScript& script, PersonaFile::Storage& s, std::vector<Problem>& problems)
-        : script_(script), s_(s), problems_(problems)
+    Reader(PersonaScript& script, PersonaFile::Storage& s, std::vector<Problem>& problems, PersonaFile::Lines& lines)
+        : script_(script), s_(s), problems_(problems), lines_(lines)
     {
     }
 
@@ -613,6 +613,10 @@ private:
                 wrong_reply_count(places.at, s_.rules[r].pick, places.replies_written);
         }
 
+        for (const RulePlaces& places : rule_at_) lines_.rules.push_back(places.at.line);
+        for (const ReplyPlaces& places : idle_at_) lines_.idle_remarks.push_back(places.at.line);
+        for (const Position& at : exit_word_at_) lines_.exit_words.push_back(at.line);
+        for (const Position& at : quit_key_at_) lines_.quit_keys.push_back(at.line);
         script_.texts = s_.texts;
         script_.greetings = s_.greetings;
         script_.rules = s_.rules;
@@ -756,6 +760,7 @@ private:
     PersonaFile::Storage& s_;
     ScriptText line_feed_;
     std::vector<Problem>& problems_;
+    PersonaFile::Lines& lines_;
     std::string_view line_;
     std::size_t line_number_ = 0;
     std::size_t at_ = 0;      // byte in the line
@@ -839,7 +844,8 @@ bool PersonaFile::read(std::string_view text)
     }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     title_ = text.starts_with("# ") ? std::string(text.substr(2, text.find_first_of("\r\n") - 2)) : std::string();
-    Reader(script_, *storage_, problems_).read(text);
+    lines_ = {};
+    Reader(script_, *storage_, problems_, lines_).read(text);
     std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
+#include "cp932/cp932.hpp"
 #include "persona_file/persona_file.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
@@ -23,7 +24,9 @@ namespace {
 constexpr int status_not_run = 3;
 
 constexpr const char* usage =
-    "usage: chatterbot [--at HH:MM:SS] PERSONA   hold a conversation with PERSONA, as if started at that time\n"
+    "usage: chatterbot [--at HH:MM:SS] [--trace] PERSONA\n"
+    "                                            hold a conversation with PERSONA, as if started at that\n"
+    "                                            time; with --trace, what answered each turn on stderr\n"
     "       chatterbot --check [--strict] PERSONA...\n"
     "                                            check personas, telling every problem and warning\n"
     "       chatterbot --dump PERSONA            write a persona as a file, in the canonical form\n"
@@ -133,6 +136,73 @@ int dump(const char* name)
     return print(persona_file::file_text(persona.script(), persona.title().empty() ? name : persona.title()));
 }
 
+// --trace: for every turn, one line on standard error of what answered it,
+// with the line of the file it was written on (FILE:LINE: ...), or, for a
+// built-in persona, the rule's number.  Nothing is allocated for it.
+class TurnTracer final : public programs::Tracer {
+public:
+    TurnTracer(const char* name, const engine::PersonaScript& script, const persona_file::PersonaFile::Lines* lines)
+        : name_(name), script_(script), lines_(lines)
+    {
+    }
+
+    void turn(const engine::Turn& t) override
+    {
+        char line[1024], where[512] = "", keyword[600];
+        auto at = [&](const std::vector<std::size_t>* lines, std::size_t item) {
+            if (lines && item < lines->size()) std::snprintf(where, sizeof where, "%s:%zu: ", name_, (*lines)[item]);
+        };
+        switch (t.by) {
+        case engine::Turn::By::rule: {
+            const engine::Rule& rule = script_.rules[t.item];
+            at(lines_ ? &lines_->rules : nullptr, t.item);
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: rule %zu, keyword %s, reply %zu of %zu\n", where,
+                          t.number, t.draw, t.item + 1, shown(rule.keywords[t.keyword], keyword), t.reply + 1,
+                          engine::reply_count(rule));
+            break;
+        }
+        case engine::Turn::By::exit_word:
+            at(lines_ ? &lines_->exit_words : nullptr, t.item);
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: exit word %s\n", where, t.number, t.draw,
+                          shown(script_.exit_words[t.item], keyword));
+            break;
+        case engine::Turn::By::quit_key:
+            at(lines_ ? &lines_->quit_keys : nullptr, t.item);
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: quit key %s\n", where, t.number, t.draw,
+                          shown(script_.quit_keys[t.item], keyword));
+            break;
+        case engine::Turn::By::idle_remark:
+            at(lines_ ? &lines_->idle_remarks : nullptr, t.item);
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: no rule, idle remark %zu\n", where, t.number,
+                          t.draw, t.item);
+            break;
+        }
+        std::fputs(line, stderr);
+    }
+
+private:
+    // A keyword in double quotes, its CP932 as UTF-8, at `out` (600 bytes).
+    const char* shown(const engine::Keyword& k, char* out) const
+    {
+        const std::string_view bytes = script_.text(k.text);
+        std::size_t n = 0;
+        out[n++] = '"';
+        for (std::size_t i = 0; i < bytes.size() && n + 5 < 600; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            unsigned code = c;
+            if (cp932::is_lead(c) && i + 1 < bytes.size()) code = unsigned{c} << 8 | static_cast<unsigned char>(bytes[++i]);
+            n += cp932::put_utf8(code < 0x20 ? U'?' : cp932::code_point_of(code), out + n);
+        }
+        out[n++] = '"';
+        out[n] = '\0';
+        return out;
+    }
+
+    const char* name_;
+    const engine::PersonaScript& script_;
+    const persona_file::PersonaFile::Lines* lines_;
+};
+
 // HH:MM:SS, a time of day, into its parts; false for anything else.
 bool parse_time(std::string_view text, int& hour, int& minute, int& second)
 {
@@ -171,10 +241,18 @@ int main(int argc, char** argv)
     }
     int at = 1;
     int hour = -1, minute = 0, second = 0;
-    if (first == "--at") {
-        if (argc < 3 || !parse_time(argv[2], hour, minute, second))
-            return usage_error("--at needs a time of day, such as 12:34:56");
-        at = 3;
+    bool trace = false;
+    for (; at < argc; ++at) {
+        const std::string_view option = argv[at];
+        if (option == "--trace") {
+            trace = true;
+        } else if (option == "--at") {
+            if (at + 1 >= argc || !parse_time(argv[at + 1], hour, minute, second))
+                return usage_error("--at needs a time of day, such as 12:34:56");
+            ++at;
+        } else {
+            break;
+        }
     }
     if (at < argc && std::string_view(argv[at]) == "--") ++at;
     else if (at < argc && argv[at][0] == '-' && argv[at][1] != '\0')
@@ -186,7 +264,9 @@ int main(int argc, char** argv)
     static persona_file::PersonaFile persona;
     const BuiltIn* b = built_in(argv[at]);
     if (!b && !load(argv[at], persona)) return status_not_run;
+    const engine::PersonaScript& script = b ? *b->script : persona.script();
+    static TurnTracer tracer(argv[at], script, b ? nullptr : &persona.lines());
     // The clock the draw is seeded from, set as DOS would set it.
     if (hour >= 0) console::set_time(hour, minute, second);
-    programs::talk(b ? *b->script : persona.script());
+    programs::talk(script, trace ? &tracer : nullptr);
 }

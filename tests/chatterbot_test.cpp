@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cp932/literal.hpp"
+#include "engine/conversation.hpp"
 #include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
@@ -238,6 +240,54 @@ TEST_F(Chatterbot, AFixedStartAndThePersonasByName)
     l.program = "/bin/sh";
     l.arguments = {"-c", "cd " + path("") + " && exec " + tests::program_path("CHATTERBOT") + " --dump adult"};
     EXPECT_EQ(tests::run_with_input(l, "").output, baby);
+}
+
+// --trace tells, for every turn of a 200-line conversation, the draw and
+// the rule that answered, at the line of the file it was written on, or the
+// idle remark: as the engine's own rule finding and draw give them.  The
+// conversation on standard output is the one without the trace.
+TEST_F(Chatterbot, TheTraceNamesWhatAnsweredEveryTurn)
+{
+    Result dump = run({"--dump", "adult"});
+    const std::string file = path("adult.persona");
+    write_file(file, dump.output);
+    persona_file::PersonaFile persona;
+    ASSERT_TRUE(persona.read(dump.output));
+    const engine::PersonaScript& script = persona.script();
+    const std::vector<std::string> pool = {"つまんないよ"_s, "はい"_s, "くそっ"_s, "そうかな"_s, "すきだよ"_s, "何で？"_s,
+                                           "りぷちゃん"_s, "ほげ"_s, ""_s, "私は学生です"_s, "ばかやろう"_s, "もちろん"_s};
+    std::string input = "たろう\n"_s;
+    std::vector<std::string> lines = {""};  // turn 1: the rest of the name's line
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back(pool[static_cast<std::size_t>(i * 7 + i / 5) % pool.size()]);
+        input += lines.back() + "\n";
+    }
+    std::string want;
+    engine::Generator g;
+    engine::seed_random(g, 34 * 56);
+    for (std::size_t turn = 0; turn < lines.size(); ++turn) {
+        const int draw = engine::next_draw(g, script.draw_scale);
+        std::size_t keyword = 0;
+        char text[256];
+        if (const engine::Rule* rule = engine::find_rule(script, lines[turn], &keyword)) {
+            const auto r = static_cast<std::size_t>(rule - script.rules.data());
+            std::snprintf(text, sizeof text, ":%zu: turn %zu, draw %d: rule %zu, keyword ", persona.lines().rules[r],
+                          turn + 1, draw, r + 1);
+            want += file + text + "\"" + tests::recode(std::string(script.text(rule->keywords[keyword].text)), "CP932", "UTF-8") +
+                    "\"";
+            std::snprintf(text, sizeof text, ", reply %zu of %zu\n", engine::reply_for(rule->pick, draw) + 1,
+                          engine::reply_count(*rule));
+            want += text;
+        } else {
+            std::snprintf(text, sizeof text, ":%zu: turn %zu, draw %d: no rule, idle remark %d\n",
+                          persona.lines().idle_remarks[static_cast<std::size_t>(draw)], turn + 1, draw, draw);
+            want += file + text;
+        }
+    }
+    Result traced = run({"--at", "12:34:56", "--trace", file}, input);
+    EXPECT_EQ(errors, want);
+    EXPECT_EQ(traced.output, run({"--at", "12:34:56", file}, input).output);
+    EXPECT_EQ(traced.output, tests::raw_stream(tests::converse(personas::adult::script, input, 34, 56).output));
 }
 
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
