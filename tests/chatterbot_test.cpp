@@ -299,7 +299,7 @@ TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
         std::string error;   // the first line of standard error
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: chatterbot [--at HH:MM:SS] PERSONA", ""},
+        {{"--help"}, 0, "usage: chatterbot [--at HH:MM:SS] [--trace] PERSONA", ""},
         {{"--version"}, 0, "chatterbot 1.0.0\n", ""},
         {{}, 3, "", "chatterbot: a persona file is needed"},
         {{"--frobnicate"}, 3, "", "chatterbot: unknown option '--frobnicate'"},
