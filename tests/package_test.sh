@@ -13,7 +13,8 @@ deb=$(ls "$work"/build-package/*.deb)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
 want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/" $1 ".6.gz" }' "$source/programs/list"
        for f in changelog.gz copyright examples/mike.persona; do echo "./usr/share/doc/chatterbots/$f"; done
-       echo ./usr/share/man/man5/chatterbot-persona.5.gz)
+       echo ./usr/share/man/man5/chatterbot-persona.5.gz
+       echo ./usr/share/vim/vimfiles/ftdetect/chatterbot-persona.vim; echo ./usr/share/vim/vimfiles/syntax/chatterbot-persona.vim)
 want=$(echo "$want" | sort | tr '\n' ' ')
 [ "$files" = "$want" ] || { echo "package holds: $files"; exit 1; }
 dpkg-deb -f "$deb" Section | grep -qx games || { echo "section is not games"; exit 1; }
