@@ -25,11 +25,12 @@ constexpr int status_not_run = 3;
 
 constexpr const char* usage =
     "usage: chatterbot [--at HH:MM:SS] [--trace] PERSONA\n"
-    "                                            hold a conversation with PERSONA, as if started at that\n"
-    "                                            time; with --trace, what answered each turn on stderr\n"
+    "           hold a conversation with PERSONA; --at: as if started at that time,\n"
+    "           --trace: what answered each turn, on standard error\n"
     "       chatterbot --check [--strict] PERSONA...\n"
-    "                                            check personas, telling every problem and warning\n"
-    "       chatterbot --dump PERSONA            write a persona as a file, in the canonical form\n"
+    "           check personas, telling every problem and warning; --strict: warnings fail\n"
+    "       chatterbot --dump PERSONA\n"
+    "           write a persona as a file, in the canonical form\n"
     "       chatterbot --help | --version\n"
     "A PERSONA is a persona file, or adult (chatbot) or baby (babybot), built in.\n"
     "The file format is described in chatterbot-persona(5).\n";
