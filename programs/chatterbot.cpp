@@ -12,7 +12,9 @@
 
 #include "console/console.hpp"
 #include "cp932/cp932.hpp"
+#include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
+#include "persona_file/transcript.hpp"
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 #include "programs/talk.hpp"
@@ -24,9 +26,11 @@ namespace {
 constexpr int status_not_run = 3;
 
 constexpr const char* usage =
-    "usage: chatterbot [--at HH:MM:SS] [--trace] PERSONA\n"
+    "usage: chatterbot [--at HH:MM:SS] [--trace] [--record FILE] PERSONA\n"
     "           hold a conversation with PERSONA; --at: as if started at that time,\n"
-    "           --trace: what answered each turn, on standard error\n"
+    "           --trace: what answered each turn, on standard error; --record: kept in FILE\n"
+    "       chatterbot --test PERSONA TRANSCRIPT...\n"
+    "           hold the conversations recorded again, telling every reply that differs\n"
     "       chatterbot --check [--strict] PERSONA...\n"
     "           check personas, telling every problem and warning; --strict: warnings fail\n"
     "       chatterbot --dump PERSONA\n"
@@ -204,6 +208,167 @@ private:
     const persona_file::PersonaFile::Lines* lines_;
 };
 
+// --record: the conversation, as it passes through the console, kept as a
+// transcript: each time the engine reads, what it wrote before (said) and
+// then the line it is given (typed; one line a read, so that the
+// transcript takes turns as the conversation does); the last said when the
+// process ends.
+class RecordingHost final : public programs::ConsoleHost {
+public:
+    RecordingHost(std::FILE* file, programs::Tracer* tracer) : ConsoleHost(tracer), file_(file) {}
+    ~RecordingHost() override
+    {
+        write_said();
+        std::fclose(file_);
+    }
+
+    std::size_t read_input(char* into, std::size_t room) override
+    {
+        write_said();
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = ConsoleHost::read_input(block_, sizeof block_);
+            if (end_ == 0) {
+                put(persona_file::transcript_line(true, ""));  // the end of input
+                return 0;
+            }
+        }
+        const char* lf = static_cast<const char*>(std::memchr(block_ + next_, '\n', end_ - next_));
+        const std::size_t n = std::min(room, (lf ? static_cast<std::size_t>(lf - block_) + 1 : end_) - next_);
+        std::memcpy(into, block_ + next_, n);
+        next_ += n;
+        put(persona_file::transcript_line(true, {into, n}));
+        return n;
+    }
+    void write_text(std::string_view text) override
+    {
+        said_ += text;
+        ConsoleHost::write_text(text);
+    }
+    void get_time(int& hour, int& minute, int& second) override
+    {
+        ConsoleHost::get_time(hour, minute, second);
+        char line[32];
+        std::snprintf(line, sizeof line, "start %02d:%02d:%02d\n", hour, minute, second);
+        put(line);
+    }
+    void ring_bell() override
+    {
+        said_ += '\x07';
+        ConsoleHost::ring_bell();
+    }
+    void clear_screen() override
+    {
+        said_ += "\x1b[2J";
+        ConsoleHost::clear_screen();
+    }
+
+private:
+    void write_said()
+    {
+        if (said_.empty()) return;
+        put(persona_file::transcript_line(false, said_));
+        said_.clear();
+    }
+    void put(const std::string& line) { std::fwrite(line.data(), 1, line.size(), file_), std::fflush(file_); }
+
+    std::FILE* file_;
+    std::string said_;
+    char block_[8192];
+    std::size_t next_ = 0, end_ = 0;
+};
+
+// --test: a transcript held again with the persona, in-process: the clock
+// at its start, its typed lines given one at a time, and what the persona
+// says before each read, and at the end, held to what the transcript says.
+class ReplayHost final : public engine::Host {
+public:
+    ReplayHost(const persona_file::Transcript& t, const char* name) : t_(t), name_(name) {}
+
+    std::size_t read_input(char* into, std::size_t room) override
+    {
+        if (typed_at_ == 0) compare_said();
+        if (next_ >= t_.entries.size() || !t_.entries[next_].typed) return 0;
+        const std::string& bytes = t_.entries[next_].bytes;
+        if (bytes.empty()) return ++next_, 0;  // the end of input
+        const std::size_t n = std::min(room, bytes.size() - typed_at_);
+        std::memcpy(into, bytes.data() + typed_at_, n);
+        typed_at_ += n;
+        if (typed_at_ == bytes.size()) typed_at_ = 0, ++next_;
+        return n;
+    }
+    void write_text(std::string_view text) override { said_ += text; }
+    void get_time(int& hour, int& minute, int& second) override
+    {
+        hour = t_.hour, minute = t_.minute, second = t_.second;
+    }
+    void ring_bell() override { said_ += '\x07'; }
+    void clear_screen() override { said_ += "\x1b[2J"; }
+
+    // After the conversation: the last said, and what was never reached.
+    int finish()
+    {
+        compare_said();
+        if (next_ < t_.entries.size()) {
+            std::fprintf(stderr, "%s:%zu: the conversation ended before this line\n", name_, t_.entries[next_].line);
+            ++differences_;
+        }
+        return differences_;
+    }
+
+private:
+    void compare_said()
+    {
+        if (next_ >= t_.entries.size() || t_.entries[next_].typed) {
+            if (!said_.empty()) {
+                std::fprintf(stderr, "%s:%zu: said %s, which the transcript does not have\n", name_,
+                             t_.entries.empty() ? 1 : t_.entries.back().line, persona_file::quoted(said_).c_str());
+                ++differences_;
+            }
+        } else {
+            const persona_file::Transcript::Entry& e = t_.entries[next_++];
+            if (e.bytes != said_) {
+                std::fprintf(stderr, "%s:%zu: expected said %s\n%s:%zu: but came    %s\n", name_, e.line,
+                             persona_file::quoted(e.bytes).c_str(), name_, e.line, persona_file::quoted(said_).c_str());
+                ++differences_;
+            }
+        }
+        said_.clear();
+    }
+
+    const persona_file::Transcript& t_;
+    const char* name_;
+    std::size_t next_ = 0, typed_at_ = 0;
+    std::string said_;
+    int differences_ = 0;
+};
+
+// --test PERSONA TRANSCRIPT...: 0 when every reply is as recorded, 1 when
+// one differs, 3 when the persona or a transcript cannot be read.
+int test(const char* name, int count, char** transcripts)
+{
+    persona_file::PersonaFile persona;
+    const BuiltIn* b = built_in(name);
+    if (!b && !load(name, persona)) return status_not_run;
+    const engine::PersonaScript& script = b ? *b->script : persona.script();
+    int differing = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        if (!read_file(transcripts[i], text)) return status_not_run;
+        persona_file::Transcript t;
+        std::vector<persona_file::Problem> problems;
+        if (!persona_file::read_transcript(text, t, problems)) {
+            for (const persona_file::Problem& p : problems)
+                std::fprintf(stderr, "%s:%zu:%zu: %s\n", transcripts[i], p.line, p.column, p.message.c_str());
+            return status_not_run;
+        }
+        ReplayHost host(t, transcripts[i]);
+        engine::run_conversation(script, host);
+        differing += host.finish() > 0;
+    }
+    return differing > 0 ? 1 : 0;
+}
+
 // HH:MM:SS, a time of day, into its parts; false for anything else.
 bool parse_time(std::string_view text, int& hour, int& minute, int& second)
 {
@@ -236,6 +401,10 @@ int main(int argc, char** argv)
         if (argc < 3 + strict) return usage_error("--check needs a file");
         return check(argc - 2 - strict, argv + 2 + strict, strict);
     }
+    if (first == "--test") {
+        if (argc < 4) return usage_error("--test needs a persona and a transcript");
+        return test(argv[2], argc - 3, argv + 3);
+    }
     if (first == "--dump") {
         if (argc != 3) return usage_error("--dump needs one persona");
         return dump(argv[2]);
@@ -243,10 +412,14 @@ int main(int argc, char** argv)
     int at = 1;
     int hour = -1, minute = 0, second = 0;
     bool trace = false;
+    const char* record = nullptr;
     for (; at < argc; ++at) {
         const std::string_view option = argv[at];
         if (option == "--trace") {
             trace = true;
+        } else if (option == "--record") {
+            if (at + 1 >= argc) return usage_error("--record needs a file");
+            record = argv[++at];
         } else if (option == "--at") {
             if (at + 1 >= argc || !parse_time(argv[at + 1], hour, minute, second))
                 return usage_error("--at needs a time of day, such as 12:34:56");
@@ -267,7 +440,18 @@ int main(int argc, char** argv)
     if (!b && !load(argv[at], persona)) return status_not_run;
     const engine::PersonaScript& script = b ? *b->script : persona.script();
     static TurnTracer tracer(argv[at], script, b ? nullptr : &persona.lines());
+    std::FILE* transcript = nullptr;
+    if (record && !(transcript = std::fopen(record, "wb"))) {
+        tell(std::string(record) + ": " + std::strerror(errno));
+        return status_not_run;
+    }
     // The clock the draw is seeded from, set as DOS would set it.
     if (hour >= 0) console::set_time(hour, minute, second);
+    if (transcript) {
+        std::fputs("# A conversation kept by chatterbot --record; hold it again with\n"
+                   "#   chatterbot --test PERSONA THIS-FILE\n", transcript);
+        static RecordingHost recorder(transcript, trace ? &tracer : nullptr);
+        programs::talk(script, recorder);
+    }
     programs::talk(script, trace ? &tracer : nullptr);
 }

@@ -19,6 +19,7 @@
 #include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "personas/adult/script.hpp"
+#include "personas/baby/script.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -290,6 +291,49 @@ TEST_F(Chatterbot, TheTraceNamesWhatAnsweredEveryTurn)
     EXPECT_EQ(traced.output, tests::raw_stream(tests::converse(personas::adult::script, input, 34, 56).output));
 }
 
+// A conversation kept with --record replays clean with --test, for each
+// built-in persona; with one reply of the persona changed, --test names the
+// transcript's line where it differs, and exits 1.  A transcript that is
+// not one is told at its place.
+TEST_F(Chatterbot, ARecordedConversationIsATest)
+{
+    for (const char* name : {"adult", "baby"}) {
+        const std::string transcript = path(std::string(name) + ".transcript");
+        const std::string input = tests::random_conversation(11, 120);
+        Result talked = run({"--record", transcript, "--at", "12:34:56", name}, input);
+        const engine::PersonaScript& script =
+            std::string(name) == "adult" ? personas::adult::script : personas::baby::script;
+        EXPECT_EQ(talked.output, tests::raw_stream(tests::converse(script, input, 34, 56).output)) << name;
+        Result replayed = run({"--test", name, transcript});
+        EXPECT_EQ(replayed.status, 0) << name << ": " << errors;
+        EXPECT_EQ(errors, "") << name;
+        // A text of the persona's replies changed: the first said that holds it is named.
+        std::string changed = run({"--dump", name}).output;
+        const std::string reply = std::string(name) == "adult" ? "はーあ。" : "ばぁ？";
+        ASSERT_NE(changed.find(reply), std::string::npos);
+        for (std::size_t at; (at = changed.find(reply)) != std::string::npos;) changed.replace(at, reply.size(), "（変えた）");
+        write_file(path("changed.persona"), changed);
+        const std::string recorded = read_file(transcript);
+        std::size_t line = 0, first = std::string::npos;
+        for (std::size_t from = 0, n = 1; from < recorded.size(); ++n) {
+            const std::size_t end = recorded.find('\n', from);
+            const std::string text = recorded.substr(from, end - from);
+            if (first == std::string::npos && text.starts_with("said ") && text.find(reply) != std::string::npos)
+                first = from, line = n;
+            from = end == std::string::npos ? recorded.size() : end + 1;
+        }
+        ASSERT_NE(first, std::string::npos) << name << ": the conversation never says " << reply;
+        Result failed = run({"--test", path("changed.persona"), transcript});
+        EXPECT_EQ(failed.status, 1) << name;
+        EXPECT_TRUE(errors.starts_with(transcript + ":" + std::to_string(line) + ": expected said ")) << errors;
+    }
+    write_file(path("broken.transcript"), "start 12:34:56\nsaid \"x\"\nsaid \"y\"\ntyped x\n");
+    Result broken = run({"--test", "adult", path("broken.transcript")});
+    EXPECT_EQ(broken.status, 3);
+    EXPECT_EQ(errors, path("broken.transcript") + ":3:1: a said line comes after a said one\n" + path("broken.transcript") +
+                          ":4:7: expected a text in double quotes, as in a persona file, and nothing after it\n");
+}
+
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
 {
     struct Case {
@@ -299,7 +343,7 @@ TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
         std::string error;   // the first line of standard error
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: chatterbot [--at HH:MM:SS] [--trace] PERSONA", ""},
+        {{"--help"}, 0, "usage: chatterbot [--at HH:MM:SS] [--trace] [--record FILE] PERSONA", ""},
         {{"--version"}, 0, "chatterbot 1.0.0\n", ""},
         {{}, 3, "", "chatterbot: a persona file is needed"},
         {{"--frobnicate"}, 3, "", "chatterbot: unknown option '--frobnicate'"},
@@ -309,6 +353,8 @@ TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
         {{"--at", "1:2:3", "adult"}, 3, "", "chatterbot: --at needs a time of day, such as 12:34:56"},
         {{"--at"}, 3, "", "chatterbot: --at needs a time of day, such as 12:34:56"},
         {{"--check"}, 3, "", "chatterbot: --check needs a file"},
+        {{"--test", "adult"}, 3, "", "chatterbot: --test needs a persona and a transcript"},
+        {{"--record"}, 3, "", "chatterbot: --record needs a file"},
         {{"/no/such.persona"}, 3, "", "chatterbot: /no/such.persona: No such file or directory"},
         {{"/tmp"}, 3, "", "chatterbot: /tmp: Is a directory"},
         {{"--check", "/no/such.persona"}, 1, "", "chatterbot: /no/such.persona: No such file or directory"},
