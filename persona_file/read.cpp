@@ -414,6 +414,13 @@ private:
     {
         if (at_end()) return;
         written_ = true;
+        // A full-width space where the line is indented: told once, and the
+        // line read on as if it were a space, so that nothing else follows
+        // from it.
+        if (line_.substr(at_).starts_with("\xE3\x80\x80")) {
+            fail("a full-width space (U+3000) indents this line: indent with spaces or tabs");
+            while (line_.substr(at_).starts_with("\xE3\x80\x80") || peek() == ' ' || peek() == '\t') step();
+        }
         const Position at = here();
         std::string_view w;
         if (!word(w)) {

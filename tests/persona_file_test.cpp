@@ -114,6 +114,8 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         // Something after a list's heading: told there, and the list below it still read.
         {21, R"(idle_remarks 3)", "21:14: unexpected '3' after the statement"},
         {3, R"(promt "> ")", "3:1: 'promt' is neither a statement of a persona file nor a colour word"},
+        // A full-width space before a rule's reply: told once; the reply is still read, and counted.
+        {10, "\u3000  red \"はい？\"", "10:1: a full-width space (U+3000) indents this line: indent with spaces or tabs"},
         {1, R"(    cyan "x")", "1:5: a reply belongs in greetings, farewells, idle_remarks or under a rule"},
         {17, R"(quit_question "やめる？")", "17:15: expected a colour word (black, red, green, yellow, blue, magenta, cyan), found '\"'"},
         {7, R"(draw_scale 2,5)", "7:12: draw_scale needs a number, such as 35.1"},
