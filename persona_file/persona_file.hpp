@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ public:
     // The file's first line, when it is a comment ("# title"), without "# ".
     const std::string& title() const { return title_; }
 
+    // A line written beside a rule (example "…"), which the rule answers.
+    struct Example {
+        std::size_t rule;  // its place in the script's rules
+        std::string line;  // CP932
+    };
+    const std::vector<Example>& examples() const;
+
     // The line each part was written on, by its place in the script.
     struct Lines {
         std::vector<std::size_t> rules, idle_remarks, exit_words, quit_keys;
@@ -69,7 +77,9 @@ private:
 };
 
 // `script` as the text of a persona file, which reads back into the very
-// same script; `title` becomes its first comment.
-std::string file_text(const PersonaScript& script, std::string_view title);
+// same script; `title` becomes its first comment; `examples` stand under
+// their rules.
+std::string file_text(const PersonaScript& script, std::string_view title,
+                      std::span<const PersonaFile::Example> examples = {});
 
 }  // namespace persona_file

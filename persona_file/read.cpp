@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cp932/cp932.hpp"
+#include "engine/conversation.hpp"
 #include "persona_file/notation.hpp"
 
 namespace persona_file {
@@ -59,7 +60,11 @@ struct PersonaFile::Storage {
     std::vector<Reply> greetings, farewells, idle_remarks;
     std::vector<Rule> rules;
     std::vector<Keyword> exit_words, quit_keys;
+    std::vector<PersonaFile::Example> examples;
 };
+
+const std::vector<PersonaFile::Example>& PersonaFile::examples() const { return storage_->examples; }
+
 namespace {
 
 // One pass over the file's lines.  Each line is one statement or one reply
@@ -428,6 +433,7 @@ private:
             return;
         }
         if (auto colour = position_in(colour_words, w)) return reply_line(static_cast<Colour>(*colour), at);
+        if (w == "example") return example(at);
         if (!is_statement(w)) {
             // A reply with a mistaken colour, or a misspelt statement: the
             // list stays open, and neither it nor the statements are counted.
@@ -483,6 +489,40 @@ private:
                 keyword_list(keywords, exits ? exit_word_at_ : quit_key_at_) && expect_end() &&
                 keywords.size() > max_listed_words)
                 fail(at, "at most 255 " + std::string(exits ? "exit words" : "quit keys"));
+        }
+    }
+
+    // example "text" under a rule: a line the rule must answer.
+    void example(Position at)
+    {
+        ScriptText t;
+        Position where;
+        if (!text(t, where, "the example") || !expect_end()) return;
+        if (open_ != List::rule) {
+            fail(at, "an example belongs under the rule it is a line for");
+            return;
+        }
+        s_.examples.push_back({s_.rules.size() - 1, std::string(bytes(t))});
+        example_at_.push_back(where);
+    }
+
+    // Every example reaches its own rule, the first whose keyword it begins with.
+    void check_examples()
+    {
+        for (std::size_t i = 0; i < s_.examples.size(); ++i) {
+            const PersonaFile::Example& e = s_.examples[i];
+            std::size_t keyword = 0;
+            const Rule* rule = engine::find_rule(script_, e.line, &keyword);
+            if (rule == &s_.rules[e.rule]) continue;
+            if (!rule) {
+                fail(example_at_[i], "this example reaches no rule: it begins with none of their keywords");
+                continue;
+            }
+            const auto r = static_cast<std::size_t>(rule - s_.rules.data());
+            const Position other = rule_at_[r].keywords[keyword];
+            char message[96];
+            std::snprintf(message, sizeof message, " at %zu:%zu, of an earlier rule, first", other.line, other.column);
+            fail(example_at_[i], "this example reaches the keyword " + quoted(bytes(rule->keywords[keyword].text)) + message);
         }
     }
 
@@ -632,6 +672,8 @@ private:
         script_.farewells = s_.farewells;
         script_.idle_remarks = s_.idle_remarks;
         check_script(script_, [&](const Finding& f) { tell(f); });
+        if (problems_.empty() || std::all_of(problems_.begin(), problems_.end(), [](const Problem& p) { return p.warning; }))
+            check_examples();
     }
 
     void wrong_reply_count(Position at, Pick pick, std::size_t given)
@@ -778,7 +820,7 @@ private:
     // Where each part was written, for the problems.
     std::vector<ReplyPlaces> greeting_at_, farewell_at_, idle_at_;
     std::vector<RulePlaces> rule_at_;
-    std::vector<Position> exit_word_at_, quit_key_at_;
+    std::vector<Position> exit_word_at_, quit_key_at_, example_at_;
     Position special_name_at_, draw_scale_at_, idle_remarks_at_, greetings_at_, farewells_at_;
     Position prompt_at_, answer_prompt_at_, exit_words_at_, quit_keys_at_;
     ReplyPlaces special_name_reply_at_, default_name_reply_at_, exit_message_at_, quit_question_at_;

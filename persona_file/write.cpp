@@ -108,7 +108,7 @@ void put_list(std::string& out, const PersonaScript& s, std::string_view heading
 
 }  // namespace
 
-std::string file_text(const PersonaScript& s, std::string_view title)
+std::string file_text(const PersonaScript& s, std::string_view title, std::span<const PersonaFile::Example> examples)
 {
     std::string out;
     out += "# ";
@@ -137,6 +137,8 @@ std::string file_text(const PersonaScript& s, std::string_view title)
             put_reply(out, s, rule.replies[i]);
             out += '\n';
         }
+        for (const PersonaFile::Example& e : examples)
+            if (e.rule == static_cast<std::size_t>(&rule - s.rules.data())) out += "    example " + quoted(e.line) + "\n";
     }
     out += '\n';
     put_keyword_line(out, s, "exit_words", s.exit_words);

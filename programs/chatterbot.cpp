@@ -138,7 +138,8 @@ int dump(const char* name)
     if (const BuiltIn* b = built_in(name)) return print(persona_file::file_text(*b->script, b->title));
     persona_file::PersonaFile persona;
     if (!load(name, persona)) return status_not_run;
-    return print(persona_file::file_text(persona.script(), persona.title().empty() ? name : persona.title()));
+    return print(persona_file::file_text(persona.script(), persona.title().empty() ? name : persona.title(),
+                                         persona.examples()));
 }
 
 // --trace: for every turn, one line on standard error of what answered it,

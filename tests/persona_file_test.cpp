@@ -351,6 +351,36 @@ TEST(PersonaFile, WarningsKnowTheDraw)
               std::vector<std::string>{"2:22: this reply comes before the name is read: it cannot show the name"});
 }
 
+// example "…" beside a rule is a line the rule must answer: the check
+// fails, at the example, when an earlier rule's keyword takes it or no
+// rule does; the examples are written back under their rules.
+TEST(PersonaFile, ExamplesReachTheirRules)
+{
+    std::string text = with_line(12, "    cyan \"ふーん。\"\n    example \"はいはい\"\n    example \"うん、そう\"");
+    PersonaFile file;
+    ASSERT_TRUE(file.read(text)) << (file.problems().empty() ? "" : file.problems()[0].message);
+    ASSERT_EQ(file.examples().size(), 2u);
+    EXPECT_EQ(file.examples()[1].rule, 0u);
+    const std::string written = persona_file::file_text(file.script(), "t", file.examples());
+    EXPECT_NE(written.find("    example \"はいはい\"\n    example \"うん、そう\"\n"), std::string::npos) << written;
+    PersonaFile again;
+    ASSERT_TRUE(again.read(written));
+    EXPECT_EQ(persona_file::file_text(again.script(), "t", again.examples()), written);
+    struct Case {
+        int line;
+        std::string text;
+        std::string told;
+    };
+    const Case cases[] = {
+        {14, "    magenta \"%s、すき？\" (name)\n    example \"はい、すき\"",
+         "15:13: this example reaches the keyword \"はい\" at 9:6, of an earlier rule, first"},
+        {14, "    magenta \"%s、すき？\" (name)\n    example \"きらい\"",
+         "15:13: this example reaches no rule: it begins with none of their keywords"},
+        {3, "prompt \"> \"\nexample \"はい\"", "4:1: an example belongs under the rule it is a line for"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(problems_of(with_line(c.line, c.text)), std::vector<std::string>{c.told}) << c.text;
+}
+
 // A file with no statement, empty or comments alone, is one problem, not
 // one for each part it lacks.
 TEST(PersonaFile, AFileWithNoStatementIsOneProblem)
