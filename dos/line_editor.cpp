@@ -80,9 +80,9 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
             pending_ = Pending::ss3;
             return Outcome::editing;
         }
-        if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {  // OSC, DCS, SOS, PM, APC
+        if (terminal::TerminalString::opens(c)) {
             pending_ = Pending::string;
-            string_size_ = 2;  // its ESC and the byte after it
+            string_.open();
             return Outcome::editing;
         }
         pending_ = Pending::none;
@@ -128,21 +128,13 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
         if (--mouse_bytes_ == 0) pending_ = Pending::none;
         return Outcome::editing;
     case Pending::string:
-        if (string_size_ == string_limit) {  // over: this byte is a key of its own
-            pending_ = Pending::none;
-            break;
+        switch (string_.take(c)) {
+        case terminal::TerminalString::Step::within: return Outcome::editing;
+        case terminal::TerminalString::Step::ended: pending_ = Pending::none; return Outcome::editing;
+        case terminal::TerminalString::Step::escape_begins: pending_ = Pending::escape; return key(c, echo);
+        case terminal::TerminalString::Step::over: pending_ = Pending::none; break;  // a key of its own
         }
-        ++string_size_;
-        if (c == 0x07 || c == 0x18 || c == 0x1A) pending_ = Pending::none;  // BEL, CAN, SUB
-        else if (c == esc) pending_ = Pending::string_escape;
-        return Outcome::editing;
-    case Pending::string_escape:
-        if (c == '\\') {  // ST
-            pending_ = Pending::none;
-            return Outcome::editing;
-        }
-        pending_ = Pending::escape;  // the ESC begins a sequence of its own
-        return key(c, echo);
+        break;
     }
 
     if (lead_ != 0) {

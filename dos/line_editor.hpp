@@ -27,10 +27,7 @@
 // sequence (function keys, mouse reports, the bracketed-paste markers, Alt
 // with a key) is taken whole and dropped; so is every other control byte.
 // So is a string a terminal sends (OSC, DCS, SOS, PM, APC: a colour report,
-// an answer to a query): from its ESC up to its end, ST (ESC "\") or BEL;
-// CAN and SUB end it too, and so does an ESC that begins no ST, which then
-// begins a sequence of its own; after string_limit bytes from its ESC it is
-// over, so that a stray ESC "]" (Alt-]) does not take every key after it.
+// an answer to a query), whole, as terminal/strings.hpp takes it.
 //
 // The screen is redrawn from a known column, never from a guess of what
 // the terminal did: the cursor goes back to the start of the line (CR, and
@@ -57,6 +54,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/strings.hpp"
+
 namespace dos {
 
 // What the screen must show, collected for one write.
@@ -76,7 +75,6 @@ class LineEditor {
 public:
     // The longest line, in CP932 bytes: what the conversation keeps of one.
     static constexpr std::size_t line_limit = 255;
-    static constexpr std::size_t string_limit = 4096;  // the most bytes of a terminal's string, its ESC included
     static constexpr std::size_t history_size = 32;
 
     enum class Outcome { editing, line, end_of_input };
@@ -123,9 +121,9 @@ private:
     int cursor_row_ = 0;  // the row the terminal's cursor is on, counted from the input's first
 
     // Keys in more than one byte.
-    enum class Pending : std::uint8_t { none, escape, csi, ss3, linux_function, mouse, string, string_escape };
+    enum class Pending : std::uint8_t { none, escape, csi, ss3, linux_function, mouse, string };
     Pending pending_ = Pending::none;
-    std::size_t string_size_ = 0;  // bytes of a terminal's string taken so far
+    terminal::TerminalString string_;  // a terminal's string, while one is taken
     char parameters_[16];
     std::size_t parameters_size_ = 0;
     int mouse_bytes_ = 0;

@@ -441,18 +441,15 @@ private:
             }
             show(echo);  // on a terminal a write is out at once
             if (!input_within_limit()) return 0;
-            // A resize or a resume the read would not be told of (while the
-            // limit was waited for; a page's terminal): drawn now.
+            // A resize or a resume since the last look (the signal that
+            // interrupted a read, one while the limit was waited for, a
+            // page's terminal): drawn now, before the next read.
             if (host::resumed_since_asked()) in.editor.draw_again({in.lead, in.lead_size}, lead_width, echo);
             if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
             show(echo);
             char raw[sizeof in.keys / 4];
             long n = host::system_read(raw, sizeof raw);
-            if (n < 0 && errno == EINTR) {
-                if (host::resumed_since_asked()) in.editor.draw_again({in.lead, in.lead_size}, lead_width, echo);
-                if (host::resized_since_asked()) in.editor.resize(host::terminal_columns(), echo);
-                continue;
-            }
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) standard_output().fail_reading(errno);
             if (n <= 0) return 0;
             in.key_next = 0;

@@ -245,14 +245,14 @@ int run_conversation(const PersonaScript& script, Host& host)
         Turn turn;
         turn.number = ++turns;
         turn.draw = draw;
-        std::size_t exit_word = std::string_view::npos, quit_key = std::string_view::npos;
+        constexpr std::size_t none = std::string_view::npos;
         if (const Rule* rule = find_rule(script, the_line, &turn.keyword)) {
             turn.by = Turn::By::rule;
             turn.item = static_cast<std::size_t>(rule - script.rules.data());
             turn.reply = reply_for(rule->pick, draw);
             host.traced(turn);
             render_reply(out, script, rule->replies[turn.reply], the_line, the_name);
-        } else if ((exit_word = first_match(script, script.exit_words, the_line)) != std::string_view::npos) {
+        } else if (const std::size_t exit_word = first_match(script, script.exit_words, the_line); exit_word != none) {
             turn.by = Turn::By::exit_word;
             turn.item = exit_word;
             host.traced(turn);
@@ -260,7 +260,7 @@ int run_conversation(const PersonaScript& script, Host& host)
             out.write();
             host.ring_bell();
             return end(status_ended);
-        } else if ((quit_key = first_match(script, script.quit_keys, the_line)) != std::string_view::npos) {
+        } else if (const std::size_t quit_key = first_match(script, script.quit_keys, the_line); quit_key != none) {
             turn.by = Turn::By::quit_key;
             turn.item = quit_key;
             host.traced(turn);

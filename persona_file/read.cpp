@@ -672,8 +672,7 @@ private:
         script_.farewells = s_.farewells;
         script_.idle_remarks = s_.idle_remarks;
         check_script(script_, [&](const Finding& f) { tell(f); });
-        if (problems_.empty() || std::all_of(problems_.begin(), problems_.end(), [](const Problem& p) { return p.warning; }))
-            check_examples();
+        if (std::all_of(problems_.begin(), problems_.end(), [](const Problem& p) { return p.warning; })) check_examples();
     }
 
     void wrong_reply_count(Position at, Pick pick, std::size_t given)
@@ -884,13 +883,11 @@ bool PersonaFile::read(std::string_view text)
     }
     // Saved as Shift_JIS, as a Japanese editor may: read as its UTF-8.
     std::string from_cp932;
-    if (!is_utf8(text) && each_cp932_character(text, [](unsigned) {})) {
-        each_cp932_character(text, [&](unsigned code) {
+    if (!is_utf8(text) && each_cp932_character(text, [&](unsigned code) {
             char utf8[4];
             from_cp932.append(utf8, cp932::put_utf8(cp932::code_point_of(code), utf8));
-        });
+        }))
         text = from_cp932;
-    }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     title_ = text.starts_with("# ") ? std::string(text.substr(2, text.find_first_of("\r\n") - 2)) : std::string();
     lines_ = {};

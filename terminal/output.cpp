@@ -130,7 +130,7 @@ std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t 
 
 void OutputConverter::control(unsigned char c)
 {
-    if (string_ != String::none) return string_byte(c);
+    if (in_string_) return string_byte(c);
     if (sequence_size_ == 0) {
         if (c == cursor_right || c == cursor_home) {
             std::string_view vt = vt_meaning_of(static_cast<char>(c));
@@ -140,10 +140,10 @@ void OutputConverter::control(unsigned char c)
         return;
     }
     if (sequence_size_ == 1) {
-        if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {  // OSC, DCS, SOS, PM, APC
+        if (TerminalString::opens(c)) {
             sequence_size_ = 0;
-            string_ = String::in;
-            string_size_ = 2;
+            in_string_ = true;
+            string_.open();
             return;
         }
         if (c >= 0x20 && c <= 0x7E) {
@@ -169,20 +169,16 @@ void OutputConverter::control(unsigned char c)
 // A byte of a string sequence, which is dropped with it.
 void OutputConverter::string_byte(unsigned char c)
 {
-    if (string_ == String::after_escape) {
-        string_ = String::none;
-        if (c == '\\') return;  // ST
-        sequence_[0] = esc;      // the ESC begins a sequence of its own
+    switch (string_.take(c)) {
+    case TerminalString::Step::within: return;
+    case TerminalString::Step::ended: in_string_ = false; return;
+    case TerminalString::Step::escape_begins:
+        in_string_ = false;
+        sequence_[0] = esc;
         sequence_size_ = 1;
         return control(c);
+    case TerminalString::Step::over: in_string_ = false; return convert_bytes(&c, 1);
     }
-    if (string_size_ == string_limit) {  // over: this byte is taken on its own
-        string_ = String::none;
-        return convert_bytes(&c, 1);
-    }
-    ++string_size_;
-    if (c == 0x07 || c == 0x18 || c == 0x1A) string_ = String::none;  // BEL, CAN, SUB
-    else if (c == esc) string_ = String::after_escape;
 }
 
 void OutputConverter::sequence_done()
@@ -223,7 +219,7 @@ std::size_t OutputConverter::finish(char* out)
     }
     sequence_size_ = 0;
     sequence_overflowed_ = false;
-    string_ = String::none;
+    in_string_ = false;
     return static_cast<std::size_t>(out_ - start);
 }
 

@@ -10,8 +10,8 @@
 // other escape sequence is dropped whole, so that a persona file shared by
 // someone, or a line echoed, cannot reach the terminal's other powers (its
 // clipboard, its title, its queries): ESC and what belongs to it, and a
-// string (OSC, DCS, SOS, PM, APC) up to its end, ST or BEL, or CAN, SUB, an
-// ESC that begins no ST, or string_limit bytes.  Control bytes pass.  Text
+// string (OSC, DCS, SOS, PM, APC) as terminal/strings.hpp takes it.
+// Control bytes pass.  Text
 // becomes UTF-8 through the CP932 table the build carries (cp932.hpp), one
 // look a character.  Bytes that are not CP932 become U+FFFD.  A character
 // or a sequence cut between two calls converts whole, with the second; one
@@ -30,6 +30,7 @@
 
 #include "host/host.hpp"
 #include "terminal/settings.hpp"
+#include "terminal/strings.hpp"
 
 namespace terminal {
 
@@ -44,8 +45,6 @@ public:
     static constexpr std::size_t room_for(std::size_t size) { return 4 * size + 64; }
     // How many bytes surely convert into `room`: the other way round.
     static constexpr std::size_t takes_for(std::size_t room) { return room < 64 ? 0 : (room - 64) / 4; }
-    // The most bytes of a string sequence, its ESC included.
-    static constexpr std::size_t string_limit = 4096;
 
     void open(const TerminalSettings& settings);
     // The UTF-8 of `cp932` at `out`, which has room_for(cp932.size()): how
@@ -57,7 +56,7 @@ public:
 private:
     void convert_bytes(const unsigned char* p, std::size_t n);
     static std::size_t whole_sequence(const unsigned char* p, std::size_t n);
-    bool pending() const { return sequence_size_ > 0 || string_ != String::none; }
+    bool pending() const { return sequence_size_ > 0 || in_string_; }
     void control(unsigned char c);
     void string_byte(unsigned char c);
     void sequence_done();
@@ -72,10 +71,9 @@ private:
     std::size_t sequence_size_ = 0;
     bool sequence_overflowed_ = false;
 
-    // A string sequence being dropped, and how many bytes it has had.
-    enum class String : std::uint8_t { none, in, after_escape };
-    String string_ = String::none;
-    std::size_t string_size_ = 0;
+    // A string sequence being dropped.
+    bool in_string_ = false;
+    TerminalString string_;
 
     // A lead byte whose trail is still to come, or 0.
     unsigned char lead_ = 0;
