@@ -10,7 +10,6 @@ PREFIX ?= /usr/local
 # The programs, from their one list; those that talk with a built-in persona
 # are the ones the page runs.
 PROGRAMS := $(shell awk '!/^\#/ && NF { print $$1 }' programs/list)
-WEB_PROGRAMS := $(shell awk '!/^\#/ && NF && $$2 != "files" { print $$1 }' programs/list)
 configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS)
 # No "Entering directory" lines from the makes that CMake's builds run.
 MAKEFLAGS += --no-print-directory
@@ -73,8 +72,9 @@ fuzz:
 	$(BUILD)-fuzz/tests/fuzz/conversation_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/corpus tests/fuzz/corpus
 	$(BUILD)-fuzz/tests/fuzz/persona_fuzz $(FUZZ_RUN) $(BUILD)-fuzz/persona-corpus tests/fuzz/persona-corpus
 
-# The programs of the built-in personas compiled to WebAssembly behind a
-# terminal page: one folder of static files, $(BUILD)-web/site.
+# chatterbot compiled to WebAssembly behind a terminal page, with the
+# workbench bundled with its editor: one folder of static files,
+# $(BUILD)-web/site.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
 SITE = $(BUILD)-web/site
 web:
@@ -82,11 +82,18 @@ web:
 	cd web && npm ci --no-audit --no-fund --loglevel=error
 	$(EMSCRIPTEN_ENV) emcmake $(call configure,web,$(BUILD)-web) >/dev/null
 	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)-web -j $(JOBS)
-	rm -rf $(SITE) && mkdir -p $(SITE)
-	cp web/index.html web/terminal.js web/style.css $(SITE)/
-	node web/make-widths.mjs cp932/decode.inc $(SITE)/cp932-widths.js
-	cp $(foreach p,$(WEB_PROGRAMS),$(BUILD)-web/$(p).js $(BUILD)-web/$(p).wasm) $(SITE)/
-	cp web/node_modules/@xterm/xterm/lib/xterm.js web/node_modules/@xterm/xterm/css/xterm.css $(SITE)/
+	rm -rf $(SITE) $(BUILD)-web/page && mkdir -p $(SITE)/examples $(BUILD)-web/page
+	cp web/index.html $(SITE)/
+	cp $(BUILD)-web/chatterbot.js $(BUILD)-web/chatterbot.wasm $(SITE)/
+	cp personas/examples/mike.persona $(SITE)/examples/
+	cp web/page.js web/program.js web/workbench.js $(BUILD)-web/page/
+	node web/make-widths.mjs cp932/decode.inc $(BUILD)-web/page/cp932-widths.js
+	node web/make-fonts.mjs web/node_modules/@fontsource/dotgothic16 cp932/decode.inc $(BUILD)-web/page/fonts.js $(SITE)
+	NODE_PATH=web/node_modules web/node_modules/.bin/esbuild --bundle --minify --format=esm --log-level=warning \
+	  --external:./workbench.js --outdir=$(SITE) $(BUILD)-web/page/page.js $(BUILD)-web/page/workbench.js
+	web/node_modules/.bin/esbuild --bundle --minify --log-level=warning --outfile=$(SITE)/style.css web/style.css
+	web/node_modules/.bin/esbuild --minify --log-level=warning --outfile=$(SITE)/xterm.css \
+	  web/node_modules/@xterm/xterm/css/xterm.css
 	@echo "$(SITE): the page and everything it loads"
 
 PORT ?= 8000

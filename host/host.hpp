@@ -40,6 +40,13 @@ void end_terminal_row();
 // (SIGPIPE on POSIX), the terminal given back first.
 [[noreturn]] void end_as_broken_pipe();
 
+// --- Files ------------------------------------------------------------------
+
+// Up to `room` bytes from the start of the file at `path` (room 0: whether
+// it can be read): how many it gave, or -1 for a failure (errno tells).  In
+// a web page the files are the ones the page hands the program.
+long read_file(const char* path, char* into, std::size_t room);
+
 // --- The terminal -------------------------------------------------------------
 
 // Whether both standard streams are one terminal in its usual interactive

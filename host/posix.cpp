@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,6 +131,20 @@ void write_error_line(std::string_view line)
 const char* program_name() { return program_invocation_short_name; }
 
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+long read_file(const char* path, char* into, std::size_t room)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t got = 0;
+    long n = 0;
+    while (got < room && ((n = read(fd, into + got, room - got)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) got += static_cast<std::size_t>(n);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return n < 0 ? -1 : static_cast<long>(got);
+}
 
 void end_terminal_row()
 {

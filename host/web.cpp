@@ -12,6 +12,7 @@
 // on a POSIX terminal, and there are no settings to take or give back.
 #include <emscripten.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "host/host.hpp"
@@ -30,6 +31,15 @@ EM_ASYNC_JS(int, page_input_waiting, (int timeout_ms), {
 
 EM_JS(void, page_write, (const char* bytes, int size), {
     Module.writeOutput(HEAPU8.slice(bytes, bytes + size));
+});
+
+// The page hands a run its files by name; -2: no such file.
+EM_JS(int, page_read_file, (const char* path, char* into, int room), {
+    const bytes = Module.files && Module.files[UTF8ToString(path)];
+    if (!bytes) return -2;
+    const n = Math.min(room, bytes.length);
+    HEAPU8.set(bytes.subarray(0, n), into);
+    return n;
 });
 
 EM_JS(int, page_columns, (), {
@@ -60,6 +70,13 @@ long system_write(const char* bytes, std::size_t size)
 }
 
 bool output_is_terminal() { return true; }
+
+long read_file(const char* path, char* into, std::size_t room)
+{
+    const int n = page_read_file(path, into, static_cast<int>(room));
+    if (n == -2) errno = ENOENT;
+    return n < 0 ? -1 : n;
+}
 
 void write_error_line(std::string_view line) { page_error(line.data(), static_cast<int>(line.size())); }
 

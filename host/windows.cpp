@@ -16,6 +16,7 @@
 #include <conio.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,6 +130,18 @@ const char* program_name()
 }
 
 bool output_is_terminal() { return console().output; }
+
+long read_file(const char* path, char* into, std::size_t room)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return -1;
+    const std::size_t got = room ? std::fread(into, 1, room, file) : 0;
+    const bool failed = std::ferror(file);
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return failed ? -1 : static_cast<long>(got);
+}
 
 void end_terminal_row() { system_write("\r\n", 2); }
 

@@ -15,4 +15,14 @@ inline constexpr std::string_view pick_words[] = {"fixed", "three", "three_wide"
 // escapes for what cannot stand there or would not read back the same.
 std::string quoted(std::string_view cp932);
 
+// A decimal number as the notation writes one (35.1, 20, 2.5e1, -1), into
+// the double nearest to it: true, or false for anything else.  At most 15
+// significant digits, and an exponent that keeps them from 1e-22 to 1e22
+// apart from ones far beyond the largest draw scale, so that one rounding
+// gives the nearest double exactly, with no table and on every host.
+bool read_decimal(std::string_view text, double& value);
+
+// The shortest decimal that read_decimal reads back as `value`.
+std::string written_decimal(double value);
+
 }  // namespace persona_file

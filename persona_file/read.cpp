@@ -55,6 +55,61 @@ std::string code_point_name(char32_t cp)
 
 }  // namespace
 
+bool read_decimal(std::string_view text, double& value)
+{
+    std::size_t at = 0;
+    const bool negative = at < text.size() && text[at] == '-';
+    at += negative;
+    std::uint64_t digits = 0;  // the significant digits, as one whole number
+    int count = 0, scale = 0;  // how many digits; the power of ten they are short of the value
+    bool any = false, point = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        any = true;
+        if (digits == 0 && c == '0') {
+            scale -= point;  // a leading zero: only where the digits begin
+            continue;
+        }
+        if (++count > 15) return false;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        scale -= point;
+    }
+    if (!any) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool down = at < text.size() && text[at] == '-';
+        at += down || (at < text.size() && text[at] == '+');
+        if (at == text.size()) return false;
+        int exponent = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            exponent = std::min(exponent * 10 + (text[at] - '0'), 10000);
+        scale += down ? -exponent : exponent;
+    }
+    if (at != text.size()) return false;
+    // Fifteen digits are exact as a double, and so is every power of ten up
+    // to 1e22: one product or quotient of the two is the nearest double.
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(digits);
+    if (digits == 0) {
+        v = 0;
+    } else if (scale < -22) {
+        return false;  // below 1e-7: no draw scale is written so
+    } else if (scale < 0) {
+        v /= powers[-scale];
+    } else {
+        for (; scale > 22; scale -= 22) v *= powers[22];  // far beyond any draw scale, and said so
+        v *= powers[scale];
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
 struct PersonaFile::Storage {
     std::string texts;  // the CP932 of every text, one after another
     std::vector<Reply> greetings, farewells, idle_remarks;
@@ -356,18 +411,22 @@ private:
         return true;
     }
 
-    template <typename Number>
-    bool number(Number& n)
+    // The word at the reading place, up to a space, a comment or a text.
+    std::string_view bare_word()
     {
         skip_space();
         const std::size_t start = at_;
         while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t' && line_[at_] != '#' &&
                line_[at_] != '"')
             step();
-        const char* first = line_.data() + start;
-        const char* last = line_.data() + at_;
-        auto [end, error] = std::from_chars(first, last, n);
-        return error == std::errc{} && end == last && last != first;
+        return line_.substr(start, at_ - start);
+    }
+
+    bool number(int& n)
+    {
+        const std::string_view w = bare_word();
+        auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), n);
+        return error == std::errc{} && end == w.data() + w.size() && !w.empty();
     }
 
     // A line that begins with a colour word: the next reply of the open list.
@@ -474,9 +533,9 @@ private:
             skip_space();
             const Position where = here();
             double scale = 0;
-            if (!number(scale)) {
+            if (!read_decimal(bare_word(), scale)) {
                 draw_scale_damaged_ = true;
-                fail(where, "draw_scale needs a number, such as 35.1");
+                fail(where, "draw_scale needs a number of at most 15 digits, such as 35.1");
                 return;
             }
             draw_scale_at_ = where;
@@ -774,6 +833,7 @@ private:
             fail(reply_places(f.place).args, "this reply comes before the name is read: it cannot show the name");
             return;
         case Fault::reply_never_said: {
+            if (draw_scale_damaged_ || draw_scale_at_.line == 0) return;  // no draw to tell of
             std::snprintf(message, sizeof message,
                           "this reply is never said: no draw under draw_scale %g picks it (see DRAWS in "
                           "chatterbot-persona(5))",
@@ -782,6 +842,7 @@ private:
             return;
         }
         case Fault::reply_seldom_said:
+            if (draw_scale_damaged_ || draw_scale_at_.line == 0) return;
             std::snprintf(message, sizeof message,
                           "this reply is seldom said: %zu of the %zu draws pick it, about 1 in %zu turns that come "
                           "to it",

@@ -1,7 +1,6 @@
 // A persona script written as the text of a persona file, in the canonical
 // form: every part in the order of chatterbot-persona(5), texts quoted so
 // that they read back as the same bytes.
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +51,18 @@ std::string quoted(std::string_view cp932)
     }
     out += '"';
     return out;
+}
+
+// The C library writes the digits; the numeric locale is always "C" here.
+std::string written_decimal(double value)
+{
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        double back = 0;
+        if (read_decimal(text, back) && back == value) break;
+    }
+    return text;
 }
 
 namespace {
@@ -121,10 +132,8 @@ std::string file_text(const PersonaScript& s, std::string_view title, std::span<
     put_reply(out, s, s.special_name_reply);
     out += "\ndefault_name_reply ";
     put_reply(out, s, s.default_name_reply);
-    char scale[32];
-    auto [end, error] = std::to_chars(scale, scale + sizeof scale, s.draw_scale);
     out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
-    out.append(scale, error == std::errc{} ? end : scale);
+    out += written_decimal(s.draw_scale);
     out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
     for (const Rule& rule : s.rules) {
         out += "rule ";

@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "cp932/cp932.hpp"
+#include "host/host.hpp"
 #include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
 #include "persona_file/transcript.hpp"
@@ -54,11 +55,7 @@ const BuiltIn built_ins[] = {
 // The built-in persona `name` means, or null for a file.
 const BuiltIn* built_in(const char* name)
 {
-    if (std::strchr(name, '/')) return nullptr;
-    if (std::FILE* file = std::fopen(name, "rb")) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (std::strchr(name, '/') || host::read_file(name, nullptr, 0) >= 0) return nullptr;
     for (const BuiltIn& b : built_ins)
         if (b.names[0] == name || b.names[1] == name) return &b;
     return nullptr;
@@ -70,20 +67,15 @@ void tell(const std::string& message) { std::fprintf(stderr, "chatterbot: %s\n",
 // persona file may hold is read, no more: the reader tells it is too large.
 bool read_file(const char* path, std::string& text)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    text.resize(persona_file::max_file_size + 1);
+    const long n = host::read_file(path, text.data(), text.size());
+    if (n < 0) {
         tell(std::string(path) + ": " + std::strerror(errno));
+        text.clear();
         return false;
     }
-    char block[65536];
-    std::size_t n;
-    while (text.size() <= persona_file::max_file_size && (n = std::fread(block, 1, sizeof block, file)) > 0)
-        text.append(block, std::min(n, persona_file::max_file_size + 1 - text.size()));
-    const bool failed = std::ferror(file);
-    const int error = errno;
-    std::fclose(file);
-    if (failed) tell(std::string(path) + ": " + std::strerror(error));
-    return !failed;
+    text.resize(static_cast<std::size_t>(n));
+    return true;
 }
 
 // Reads and checks one persona, a built-in one as its file; tells its

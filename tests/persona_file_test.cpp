@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cp932/literal.hpp"
+#include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
 #include "fake_host.hpp"
 #include "run_program.hpp"
@@ -118,7 +120,7 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         {10, "\u3000  red \"はい？\"", "10:1: a full-width space (U+3000) indents this line: indent with spaces or tabs"},
         {1, R"(    cyan "x")", "1:5: a reply belongs in greetings, farewells, idle_remarks or under a rule"},
         {17, R"(quit_question "やめる？")", "17:15: expected a colour word (black, red, green, yellow, blue, magenta, cyan), found '\"'"},
-        {7, R"(draw_scale 2,5)", "7:12: draw_scale needs a number, such as 35.1"},
+        {7, R"(draw_scale 2,5)", "7:12: draw_scale needs a number of at most 15 digits, such as 35.1"},
         // Twice, or missing.
         {8, R"(prompt "$ ")", "8:1: a second prompt; the first is at 3:1"},
         {4, "", "1:1: the file has no special_name"},
@@ -343,6 +345,12 @@ TEST(PersonaFile, WarningsKnowTheDraw)
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
     }
+    // A draw scale that does not read draws nothing to warn of.
+    {
+        PersonaFile file;
+        EXPECT_FALSE(file.read(with_line(7, "draw_scale 2,5")));
+        EXPECT_EQ(file.problems().size(), 1u);
+    }
     // The built-in personas, written out, have none: their rarest reply is about 1 in 340.
     for (const engine::PersonaScript* builtin : {&personas::adult::script, &personas::baby::script})
         EXPECT_EQ(warnings_of(persona_file::file_text(*builtin, "a built-in persona")), std::vector<std::string>{});
@@ -383,6 +391,43 @@ TEST(PersonaFile, ExamplesReachTheirRules)
 
 // A file with no statement, empty or comments alone, is one problem, not
 // one for each part it lacks.
+// The draw scale's reader gives the C++ library's own nearest double, for
+// every number it takes; the web build has no floating from_chars.
+TEST(PersonaFile, TheDrawScaleIsTheNearestDoubleAndWrittenShortest)
+{
+    auto library = [](std::string_view text) {
+        double v = -1;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+        return error == std::errc{} && end == text.data() + text.size() ? v : -1;
+    };
+    for (const char* text : {"35.1", "25.1", "0", "0.0", "20", "20.", ".5", "007.50", "32767.999999999", "0.1",
+                             "2.5e1", "251E-1", "1e22", "1e-7", "0.000000000000000000001", "123456789012345",
+                             "1.23456789012345", "-1", "-0.5", "3e+2", "9.99999999999999e-8"}) {
+        double v = -2;
+        ASSERT_TRUE(persona_file::read_decimal(text, v)) << text;
+        EXPECT_EQ(v, library(text)) << text;
+    }
+    std::mt19937_64 random(20261220);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 15);
+        std::string text = std::to_string(random() % 10 + 1);
+        while (static_cast<int>(text.size()) < digits) text += static_cast<char>('0' + random() % 10);
+        text.insert(random() % (text.size() + 1), ".");
+        if (random() % 4 == 0) text += "e" + std::to_string(static_cast<int>(random() % 11) - 6);
+        double v = -2;
+        ASSERT_TRUE(persona_file::read_decimal(text, v)) << text;
+        ASSERT_EQ(v, library(text)) << text;
+        const std::string written = persona_file::written_decimal(v);
+        ASSERT_EQ(library(written), v) << text << " written " << written;
+        ASSERT_LE(written.size(), std::string_view(text).size() + 6) << text << " written " << written;
+    }
+    for (const char* text : {"", ".", "-", "e5", "1e", "1e+", "2,5", "1.2.3", "+1", " 1", "1 ", "inf", "nan",
+                             "0x10", "1234567890123456", "1e-30", "1.5x"}) {
+        double v = -2;
+        EXPECT_FALSE(persona_file::read_decimal(text, v)) << text;
+    }
+}
+
 TEST(PersonaFile, AFileWithNoStatementIsOneProblem)
 {
     const std::vector<std::string> one = {

@@ -30,7 +30,6 @@ const points = wide;
 writeFileSync(out, `// Made by web/make-widths.mjs from cp932/decode.inc: the code points CP932
 // writes in two bytes lie in these [first, last] ranges, in order, and no
 // character it writes in one byte does.
-"use strict";
-window.cp932DoubleWidth = ${JSON.stringify(ranges)};
+export const doubleWidth = ${JSON.stringify(ranges)};
 `);
 console.log(`${out}: ${points.length} double-width characters in ${ranges.length} ranges`);

@@ -1,28 +1,44 @@
 // The page in a real browser: headless Chromium, driven by playwright-core,
-// with the page's clock fixed and its time zone UTC.  For each persona a
-// user types a conversation with the keys a user presses: edits with
-// Backspace over kanji, Left and End, Up for the line before, a pasted
-// line, Japanese composed with an input method, the quit answered "n" and
-// then "y".  The bytes the program in the page wrote must equal what the
-// native program writes in the converted mode for the very same keys,
-// typed through a pseudo-terminal under libfaketime (tests/pty_replay).
-// Then: the terminal shows the replies, nothing was fetched from elsewhere,
-// no error reached the console; the page says what to do before a persona
-// is chosen, fits a 400-pixel window with text of 12 pixels or more in
-// fewer columns, gives every double-byte character of CP932 two cells (★
-// beside こ, the cursor two cells on for each one typed), and explains
-// itself when opened from a file.  Screenshots are taken.
+// with the page's clock fixed and its time zone UTC.
+//
+// For each built-in persona a user types a conversation with the keys a
+// user presses: edits with Backspace over kanji, Left and End, Up for the
+// line before, a pasted line, Japanese composed with an input method, the
+// quit answered "n" and then "y".  The bytes the program in the page wrote
+// must equal what the native program writes in the converted mode for the
+// very same keys, typed through a pseudo-terminal under libfaketime
+// (tests/pty_replay).  Then: the terminal shows the replies, nothing was
+// fetched from elsewhere, no error reached the console.
+//
+// Then the rest of what the page promises: the 16-dot gothic served with
+// it, in 8 by 16 cells, 80 by 25 on 640 by 400 pixels; every double-byte
+// character of CP932 two cells (★ beside こ); a 400-pixel window in fewer
+// columns of 16 pixels; the line box under mobile emulation, whose lines
+// give the bytes that typing them gives; the reading for screen readers
+// (the greeting and each answer once in the live region); axe-core in both
+// looks, in the reading and in the workbench; the workbench: a broken
+// persona shows --check's message at its line and column, the mended one
+// talks as the native chatterbot does, a share link gives back the very
+// bytes and asks before it runs them, and a link too long says so.  The
+// bytes fetched before the first prompt (gzip size of each file) are held
+// to 300 KB; they and the time to the first prompt are reported.
+// Screenshots are taken of each look, the reading, the workbench and the
+// phone.
 //
 // Usage: node web/page_test.mjs SITE_DIR NATIVE_BUILD_DIR [SCREENSHOT.png]
 import { spawnSync, execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { resolve } from "node:path";
+import { resolve, join } from "node:path";
+import { readFileSync, writeFileSync, mkdtempSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import { tmpdir } from "node:os";
 import { serve } from "./serve.mjs";
 
 const require = createRequire(import.meta.url);
 const { chromium } = require("playwright-core");
 
-const [site, build, screenshot = `${site}/../web-session.png`] = process.argv.slice(2);
+const [site, relativeBuild, screenshot = `${site}/../web-session.png`] = process.argv.slice(2);
+const build = resolve(relativeBuild);
 const start = "2026-12-20T12:34:56Z";  // minute 34, second 56
 
 // A line is what the user does before Enter: text typed, keys pressed, text
@@ -66,8 +82,8 @@ function chromiumPath() {
 }
 
 // The native program, given the same keys through a pseudo-terminal.
-function native(program, keys) {
-  const run = spawnSync(`${build}/tests/pty_replay`, [`${build}/${program}`, "ja_JP.UTF-8", "2026-12-20 12:34:56"],
+function native(program, keys, time = "2026-12-20 12:34:56", prompt = "]]", args = []) {
+  const run = spawnSync(`${build}/tests/pty_replay`, [`${build}/${program}`, "ja_JP.UTF-8", time, prompt, ...args],
                         { input: keys });
   if (run.stderr.length) console.log(run.stderr.toString());
   return { output: run.stdout, status: run.status };
@@ -112,6 +128,265 @@ async function act(page, cdp, action) {
 let failures = 0;
 const check = (ok, what) => { console.log(`${ok ? "ok  " : "FAIL"} ${what}`); if (!ok) ++failures; };
 
+const axePath = require.resolve("axe-core/axe.min.js");
+const shot = (name) => screenshot.replace(/\.png$/, `-${name}.png`);
+
+// axe-core's serious and critical violations on the page as it is now.
+async function violations(page) {
+  await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () => (await window.axe.run()).violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
+}
+
+// The clock is fixed for the built-in personas' draws; the workbench's own
+// start time fixes its draws, and its editor's timers need a clock that runs.
+async function newPage(browser, { fixedClock = true, ...options } = {}) {
+  const context = await browser.newContext({ timezoneId: "UTC", viewport: { width: 1000, height: 800 }, ...options });
+  const page = await context.newPage();
+  const outside = [], errors = [];
+  page.on("request", (r) => { if (!r.url().startsWith(url)) outside.push(r.url()); });
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  if (fixedClock) await page.clock.setFixedTime(new Date(start));
+  page.outside = outside;
+  page.errors = errors;
+  return page;
+}
+
+async function finish(page, what) {
+  check(page.outside.length === 0, `${what}: nothing fetched from outside (${page.outside.join(", ")})`);
+  check(page.errors.length === 0, `${what}: no error in the console (${page.errors.join("; ")})`);
+  await page.context().close();
+}
+
+const cell = (page) => page.evaluate(() => {
+  const t = window.chatterbots.terminal, box = t.element.querySelector(".xterm-screen");
+  return { width: box.offsetWidth / t.cols, height: box.offsetHeight / t.rows, size: t.options.fontSize, cols: t.cols };
+});
+
+// The two looks, the font, the cells and the sizes of the window.
+async function looks(browser) {
+  const page = await newPage(browser);
+  const fonts = [];
+  page.on("request", (r) => { if (/\/fonts\/.*\.woff2$/.test(r.url())) fonts.push(r.url()); });
+  await page.goto(url);
+  await page.click("[data-persona=adult]");
+  await promptAfter(page, 0);
+  await page.evaluate(() => document.fonts.ready);
+  const face = await page.evaluate(() => [getComputedStyle(document.querySelector(".xterm-rows")).fontFamily,
+                                          document.fonts.check('16px "PC-9801 Gothic"', "★こんにちは。私は人工無脳")]);
+  check(face[0].startsWith('"PC-9801 Gothic"') && face[1] && fonts.length > 0 && fonts.every((f) => f.startsWith(url)),
+        `the terminal is in the 16-dot gothic, served with the page (${fonts.length} of its files fetched)`);
+  let c = await cell(page);
+  check(c.width === 8 && c.height === 16 && c.cols === 80 && c.size === 16,
+        `the PC-9801 look: 80 columns of 8 by 16 cells at 16 px (${JSON.stringify(c)})`);
+  await page.screenshot({ path: shot("pc98") });
+  check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the PC-9801 look (${await violations(page)})`);
+  await page.setViewportSize({ width: 1500, height: 1000 });
+  await page.waitForFunction(() => window.chatterbots.terminal.options.fontSize === 32, null, { timeout: 5000 }).catch(() => {});
+  c = await cell(page);
+  check(c.width === 16 && c.height === 32 && c.cols === 80, `a window with room for it doubles every dot (${JSON.stringify(c)})`);
+  await page.setViewportSize({ width: 400, height: 720 });
+  await page.waitForFunction(() => window.chatterbots.terminal.cols < 80, null, { timeout: 5000 }).catch(() => {});
+  c = await cell(page);
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth,
+                                            document.getElementById("screen").getBoundingClientRect().right]);
+  check(c.size === 16 && c.cols < 80 && widths[0] <= 400 && widths[1] <= 400,
+        `at 400 pixels: ${c.cols} columns at ${c.size} px, and the page fits (page ${widths[0]}, terminal's right edge ${widths[1]})`);
+  await page.screenshot({ path: shot("narrow") });
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.click("#look");
+  await page.reload();
+  await page.click("[data-persona=adult]");
+  await promptAfter(page, 0);
+  const plain = await page.evaluate(() => [document.body.className, window.chatterbots.terminal.options.fontFamily]);
+  check(plain[0].includes("plain") && !plain[1].includes("PC-9801"), `the plain look is remembered across a reload (${plain[0]})`);
+  check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the plain look (${await violations(page)})`);
+  await page.screenshot({ path: shot("plain") });
+  await page.setViewportSize({ width: 400, height: 720 });
+  await page.waitForFunction(() => window.chatterbots.terminal.cols < 80, null, { timeout: 5000 }).catch(() => {});
+  c = await cell(page);
+  check(c.size >= 12 && c.cols < 80, `the plain look at 400 pixels: ${c.cols} columns at ${c.size} px`);
+  await finish(page, "the looks");
+
+  // The labels follow the browser's language.
+  for (const [locale, title, look] of [["ja-JP", "人工無脳 りぷ と ぽにちゃん", "PC-9801 の画面"],
+                                       ["en-GB", "Ripu and Poni-chan, two Japanese chatterbots", "PC-9801 screen"]]) {
+    const other = await newPage(browser, { locale });
+    await other.goto(url);
+    const shown = await other.evaluate(() => [document.documentElement.lang, document.querySelector("h1").textContent,
+                                              document.getElementById("look").textContent]);
+    check(shown[0] === locale.slice(0, 2) && shown[1] === title && shown[2] === look,
+          `in ${locale} the labels are ${locale.slice(0, 2)} (${shown.join(", ")})`);
+    await finish(other, `the labels in ${locale}`);
+  }
+}
+
+// Lines typed in the line box, under a phone's emulation, and handed over
+// with Enter.
+async function typeInBox(page, lines) {
+  for (const line of lines) {
+    const from = await transcriptLength(page);
+    await page.fill("#line", line);
+    await page.press("#line", "Enter");
+    await promptAfter(page, from);
+  }
+}
+
+async function phone(browser) {
+  const page = await newPage(browser, { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+                                        deviceScaleFactor: 2 });
+  await page.goto(url);
+  check(await page.isVisible("#line"), "on a touch device the line box is under the screen");
+  await page.tap("[data-persona=adult]");
+  await promptAfter(page, 0);
+  const lines = ["たろう", "すきだよ", "漢字だよ", "私は学生です", "q", "y"];
+  await typeInBox(page, lines);
+  await page.waitForFunction(() => window.chatterbots.status !== null, null, { timeout: 15000, polling: 50 });
+  const keys = Buffer.from(await page.evaluate(() => window.chatterbots.keys));
+  const inPage = Buffer.from(await page.evaluate(() => window.chatterbots.transcript));
+  check(keys.equals(Buffer.from(lines.map((l) => l + "\r").join(""))), "the line box hands each line over as typed keys and Enter");
+  const want = native("chatbot", keys);
+  check(inPage.equals(want.output), `the line box gives the conversation typing gives (${inPage.length} bytes, native ${want.output.length})`);
+  await page.screenshot({ path: shot("phone") });
+  await finish(page, "the phone");
+}
+
+// The reading: the conversation as text in a live region.
+async function reading(browser) {
+  const page = await newPage(browser);
+  await page.goto(url);
+  await page.click("#reader");
+  await page.click("[data-persona=adult]");
+  await promptAfter(page, 0);
+  await page.waitForFunction(() => window.chatterbots.spoken.length > 0, null, { timeout: 5000 }).catch(() => {});
+  const role = await page.evaluate(() => [document.getElementById("log").getAttribute("role"),
+                                          document.getElementById("screen").inert]);
+  let spoken = await page.evaluate(() => window.chatterbots.spoken);
+  check(role[0] === "log" && role[1] === true && spoken.length === 1 &&
+        spoken[0].startsWith("★こんにちは。私は人工無脳「りぷ」ちゃん。\nよろしくね。ところで君の名は？"),
+        `the reading: the greeting is in the live region, once (${JSON.stringify(spoken)})`);
+  await typeInBox(page, ["たろう", "すきだよ"]);
+  spoken = await page.evaluate(() => window.chatterbots.spoken);
+  const log = await page.textContent("#log");
+  check(spoken.length === 3 && !spoken[1].startsWith("たろう") && spoken[1].includes("たろう") && log.includes("たろう"),
+        `the reading: each answer once, without the echo of the line (${JSON.stringify(spoken.slice(1))})`);
+  check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the reading (${await violations(page)})`);
+  await page.screenshot({ path: shot("reader") });
+  await finish(page, "the reading");
+}
+
+// The workbench: the checker, the conversation, the link.
+async function workbench(browser) {
+  const page = await newPage(browser, { viewport: { width: 1400, height: 900 }, fixedClock: false });
+  await page.goto(url);
+  await page.click("#open-workbench");
+  await page.waitForFunction(() => window.chatterbots.workbench?.text().startsWith("# みけ"), null, { timeout: 10000 });
+  const example = readFileSync(`${site}/examples/mike.persona`, "utf8");
+  check(await page.evaluate(() => window.chatterbots.workbench.text()) === example, "the workbench starts from the example");
+  const folder = mkdtempSync(join(tmpdir(), "workbench-"));
+  const file = join(folder, "mike.persona");
+
+  // A fault: the page's checker says what the program's does, where it does.
+  const broken = example.replace("draw_scale 29.9", "draw_scale 29,9").replace('    red "まだ。"', '    purple "まだ。"');
+  writeFileSync(file, broken);
+  const told = spawnSync(`${build}/chatterbot`, ["--check", "mike.persona"], { cwd: folder }).stderr.toString()
+    .trim().split("\n").map((l) => l.replace(/^mike\.persona:/, ""));
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), broken);
+  await page.waitForSelector(".cm-lintRange-error", { state: "attached", timeout: 10000 });
+  const problems = await page.evaluate(() => window.chatterbots.workbench.problems()
+    .map((p) => `${p.line}:${p.column}: ${p.severity === "warning" ? "warning: " : ""}${p.message}`));
+  check(told.length >= 2 && JSON.stringify(problems) === JSON.stringify(told),
+        `a broken persona shows --check's messages at their lines and columns (${JSON.stringify(problems)}; native ${JSON.stringify(told)})`);
+  const marked = await page.evaluate(() => [...document.querySelectorAll(".cm-lintRange-error")].map((e) => e.textContent));
+  check(marked.includes(",") || marked.some((m) => m.startsWith("p")), `the editor marks the places (${JSON.stringify(marked)})`);
+  await page.screenshot({ path: shot("workbench") });
+  check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the workbench (${await violations(page)})`);
+
+  // Mended, it talks, as the native chatterbot does at the same start time.
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), example);
+  await page.fill("#workbench-at", "07:08:09");
+  const talking = page.evaluate(() => window.chatterbots.workbench.talk());
+  await page.waitForFunction(() => window.chatterbots.running, null, { timeout: 10000 });
+  await page.evaluate(() => window.chatterbots.terminal.focus());
+  const promptAt = async (from) => page.waitForFunction((from) => {
+    const t = window.chatterbots.transcript;
+    for (let i = from; i + 1 < t.length; ++i) if (t[i] === 0x5d && t[i + 1] === 0x20) return true;
+    return !window.chatterbots.running;
+  }, from, { timeout: 10000, polling: 50 });
+  await promptAt(0);
+  for (const line of ["たろう", "ごはん", "すき", "ばかねこ"]) {
+    const from = await transcriptLength(page);
+    await page.keyboard.type(line);
+    await page.keyboard.press("Enter");
+    await promptAt(from);
+  }
+  await talking;
+  writeFileSync(file, example);
+  const keys = Buffer.from(await page.evaluate(() => window.chatterbots.keys));
+  const inPage = Buffer.from(await page.evaluate(() => window.chatterbots.transcript));
+  const want = native("chatterbot", keys, "2026-12-20 12:34:56", "] ", ["--at", "07:08:09", file]);
+  check(inPage.equals(want.output), `the mended persona talks as chatterbot --at 07:08:09 does (${inPage.length} bytes, native ${want.output.length})`);
+  const trace = await page.textContent("#workbench .trace");
+  check(/^mike\.persona:29: turn \d+, draw \d+: rule 2, keyword "ごはん", reply \d of 3$/m.test(trace), `the trace is shown beside it (${trace.split("\n")[1]})`);
+
+  // A link holds the very bytes, and asks before it runs them.
+  const shared = example.replace("# みけ,", "# みけ ★ 全角　と\ttab,").replace(/\n/g, "\r\n");
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), shared);
+  const sharedBytes = Buffer.from(await page.evaluate(() => window.chatterbots.workbench.bytes()));
+  const link = await page.evaluate(() => window.chatterbots.workbench.share());
+  check(sharedBytes.equals(Buffer.from(shared)) && link?.startsWith(`${url}#persona=`) && link.length <= 8000,
+        `a share link of ${link?.length} characters is made`);
+  const other = await newPage(browser, { viewport: { width: 1400, height: 900 }, fixedClock: false });
+  await other.goto(link);
+  await other.waitForSelector("#workbench .notice:not([hidden]) button", { timeout: 10000 });
+  await other.waitForTimeout(500);
+  const opened = Buffer.from(await other.evaluate(() => window.chatterbots.workbench.bytes()));
+  const before = await other.evaluate(() => [window.chatterbots.running, window.chatterbots.transcript.length]);
+  check(opened.equals(sharedBytes), `the link opens the same file, byte for byte (${opened.length} bytes)`);
+  check(!before[0] && before[1] === 0 && (await other.textContent("#workbench .notice")).includes("someone else"),
+        "a shared persona says it is someone else's and does not run by itself");
+  await other.click("#workbench .notice button");
+  await other.waitForFunction(() => window.chatterbots.transcript.length > 0, null, { timeout: 10000 });
+  check((await other.evaluate(() => window.chatterbots.running)), "it runs when the reader chooses to");
+  await finish(other, "the shared link");
+
+  // A link too long says so and offers the file.
+  let big = example;
+  for (let i = 0; big.length < 40000; ++i) big += `# ${(i * 2654435761 % 4294967296).toString(36)}${Math.sin(i).toString(36)}\n`;
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), big);
+  const none = await page.evaluate(() => window.chatterbots.workbench.share());
+  const said = await page.textContent("#workbench .share");
+  check(none === null && said.includes("8,000") && (await page.isVisible("#workbench .share button")),
+        `a link over 8,000 characters says so and offers the file (${said.slice(0, 60)}...)`);
+  await finish(page, "the workbench");
+}
+
+// The bytes before the first prompt, as gzip compresses each file, and
+// the time to the prompt.
+async function weight(browser) {
+  const page = await newPage(browser);
+  const fetched = [];
+  page.on("requestfinished", (r) => fetched.push(new URL(r.url()).pathname));
+  await page.goto(url);
+  await page.waitForLoadState("networkidle");
+  await page.click("[data-persona=adult]");
+  await promptAfter(page, 0);
+  const ms = await page.evaluate(() => window.chatterbots.firstPromptMs);
+  const sizes = fetched.map((path) => {
+    const file = join(site, path === "/" ? "index.html" : decodeURIComponent(path));
+    return [path, gzipSync(readFileSync(file), { level: 9 }).length];
+  });
+  const total = sizes.reduce((sum, [, n]) => sum + n, 0);
+  console.log(`before the first prompt, ${sizes.length} files: ${sizes.map(([p, n]) => `${p} ${n}`).join(", ")}`);
+  console.log(`first prompt ${ms.toFixed(1)} ms after the choice`);
+  check(total <= 300000, `${total} bytes (gzip) fetched before the first prompt, the font's included: at most 300 KB`);
+  check(sizes.filter(([p]) => p.endsWith(".wasm")).length === 1 && !sizes.some(([p]) => p.includes("workbench")),
+        "one WebAssembly program, and no editor, before the first prompt");
+  await finish(page, "the weight");
+}
+
 const server = await serve(site);
 const url = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({
@@ -129,10 +404,10 @@ try {
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
     await page.clock.setFixedTime(new Date(start));
     await page.goto(url);
-    const before = await shownText(page);
-    check(before.includes("話し相手を選んで") && before.includes("Choose"), `${program}: before a choice the terminal says what to do`);
+    const before = await page.textContent("#status");
+    check(before.includes("Choose someone"), `${program}: before a choice the page says what to do`);
     const cdp = await context.newCDPSession(page);
-    await page.click(`#start-${program}`);
+    await page.click(`[data-persona=${program === "chatbot" ? "adult" : "baby"}]`);
     await promptAfter(page, 0);
     for (const line of lines) {
       for (const action of line) await act(page, cdp, action);
@@ -159,21 +434,9 @@ try {
       : ["]] すきだよ\n", "]] ぽにちゃん\n", "もうお話やめる？ ( Y or N )", "またな。"];
     for (const text of expectShown) check(shown.includes(text), `${program}: the terminal shows ${JSON.stringify(text)}`);
     check(!shown.includes("[D") && !shown.includes("[A"), `${program}: no arrow key entered a line`);
+    if (program === "chatbot") await page.screenshot({ path: screenshot });
     check(outside.length === 0, `${program}: nothing fetched from outside (${outside.join(", ")})`);
     check(errors.length === 0, `${program}: no error in the console (${errors.join("; ")})`);
-    if (program === "chatbot") {
-      await page.screenshot({ path: screenshot });
-      console.log(`screenshot: ${screenshot}`);
-      await page.setViewportSize({ width: 400, height: 720 });
-      await page.waitForTimeout(200);
-      const widths = await page.evaluate(() => [document.documentElement.scrollWidth,
-                                                document.getElementById("screen").getBoundingClientRect().right]);
-      check(widths[0] <= 400 && widths[1] <= 400, `at 400 pixels the terminal fits (page ${widths[0]}, terminal's right edge ${widths[1]})`);
-      const [size, columns] = await page.evaluate(() => [window.chatterbots.terminal.options.fontSize,
-                                                         window.chatterbots.terminal.cols]);
-      check(size >= 12 && columns < 80, `at 400 pixels the text is ${size} px, in ${columns} columns`);
-      await page.screenshot({ path: screenshot.replace(/\.png$/, "-narrow.png") });
-    }
     await context.close();
   }
 
@@ -186,7 +449,7 @@ try {
     const page = await context.newPage();
     await page.clock.setFixedTime(new Date(start));
     await page.goto(url);
-    await page.click("#start-chatbot");
+    await page.click("[data-persona=adult]");
     await promptAfter(page, 0);
     const [star, next] = await page.evaluate(() => {
       const line = window.chatterbots.terminal.buffer.active.getLine(0);
@@ -207,10 +470,16 @@ try {
     await context.close();
   }
 
+  await looks(browser);
+  await phone(browser);
+  await reading(browser);
+  await workbench(browser);
+  await weight(browser);
+
   // Opened from a file, the page says why nothing runs.
   const page = await browser.newPage();
   await page.goto(`file://${resolve(site)}/index.html`);
-  const text = await page.textContent("#screen");
+  const text = await page.textContent("#status");
   check(text.includes("make web-serve"), "opened from a file, the page says how to serve it");
   await page.close();
 } finally {

@@ -11,8 +11,9 @@ import { realpathSync } from "node:fs";
 import { extname, join, sep } from "node:path";
 
 const types = {
-  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
-  ".wasm": "application/wasm", ".png": "image/png", ".map": "application/json",
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
+  ".wasm": "application/wasm", ".png": "image/png", ".map": "application/json", ".woff2": "font/woff2",
+  ".txt": "text/plain; charset=utf-8", ".persona": "text/plain; charset=utf-8",
 };
 
 // The file a request names inside `root`, or an HTTP status for why not.

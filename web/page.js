@@ -1,0 +1,436 @@
+// The page is a terminal: it runs chatterbot, compiled to WebAssembly, in
+// the converted mode with a UTF-8 locale, shows what it writes (UTF-8 text
+// with VT sequences: the program itself gives the PC-9801 controls their VT
+// meaning) and hands it every key as the terminal sends it.  The program's
+// own line input edits the line, as on any terminal.  Around it: the two
+// looks, a line box for touch keyboards and input methods, a reading of
+// the conversation for screen readers, and the workbench, loaded when it is
+// opened.  Start reading at `start`.
+import { Terminal } from "@xterm/xterm";
+import { doubleWidth } from "./cp932-widths.js";
+import { files as fontFiles, runFiles, gaps, lengths } from "./fonts.js";
+import { run, warm } from "./program.js";
+
+const $ = (id) => document.getElementById(id);
+const screen = $("screen"), status = $("status"), log = $("log");
+const lineForm = $("line-form"), lineBox = $("line");
+const endButton = $("end"), workbenchButton = $("open-workbench");
+
+// --- Labels, in the browser's language --------------------------------------
+
+const labels = {
+  ja: {
+    title: "人工無脳 りぷ と ぽにちゃん",
+    about: "キーワードに反応して返事をするだけの、何もわかっていないおしゃべりプログラムです。名前を入力してから、一行ずつ話しかけてください。「q」でおしまい。",
+    choose: "話し相手", adult: "りぷ", baby: "ぽにちゃん", end: "会話を終える", workbench: "人格を作る",
+    settings: "画面と入力", look: "PC-9801 の画面", useLine: "入力欄を使う", reader: "読み上げ向け",
+    conversation: "会話", line: "ひとこと", send: "送る", log: "会話の文字起こし",
+    credits: "字体: DotGothic16 (SIL Open Font License)、",
+    pick: "上のボタンで話し相手を選んでください。",
+    ended: "会話はおしまい。ボタンで新しい会話を始められます。",
+    notRunning: "まだ会話が始まっていません。話し相手を選んでください。",
+  },
+  en: {
+    title: "Ripu and Poni-chan, two Japanese chatterbots",
+    about: "Two chatterbots that understand nothing and answer the keywords your lines begin with. Type your name, then talk one line at a time; \"q\" ends it.",
+    choose: "Who to talk to", adult: "Ripu (りぷ)", baby: "Poni-chan (ぽにちゃん)", end: "End the conversation",
+    workbench: "Make a persona", settings: "Screen and input", look: "PC-9801 screen", useLine: "Line box",
+    reader: "Screen reader", conversation: "Conversation", line: "Your line", send: "Send", log: "The conversation as text",
+    credits: "Type: DotGothic16 (SIL Open Font License), ",
+    pick: "Choose someone to talk to with the buttons above.",
+    ended: "The conversation has ended; choose someone to start a new one.",
+    notRunning: "No conversation yet: choose someone to talk to.",
+  },
+};
+const language = (navigator.languages?.[0] ?? navigator.language ?? "ja").toLowerCase().startsWith("ja") ? "ja" : "en";
+const label = labels[language];
+document.documentElement.lang = language;
+document.title = label.title;
+for (const e of document.querySelectorAll("[data-label]")) {
+  if (e.dataset.label === "credits") e.firstChild.textContent = label.credits;
+  else e.textContent = label[e.dataset.label];
+}
+for (const e of document.querySelectorAll("[data-label-aria]")) e.setAttribute("aria-label", label[e.dataset.labelAria]);
+
+// --- Settings, remembered ---------------------------------------------------
+
+function remembered(key, otherwise) {
+  try { return localStorage.getItem(`chatterbots.${key}`) ?? otherwise; } catch { return otherwise; }
+}
+function remember(key, value) {
+  try { localStorage.setItem(`chatterbots.${key}`, value); } catch { /* a private window keeps nothing */ }
+}
+const touch = matchMedia("(pointer: coarse)").matches;
+const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
+const settings = {
+  look: remembered("look", "pc98"),                              // "pc98" or "plain"
+  line: remembered("line", touch ? "on" : "off") === "on",       // the line box
+  reader: remembered("reader", "off") === "on",                  // the reading for screen readers
+};
+
+// --- The terminal -----------------------------------------------------------
+
+// The PC-9801's eight digital colours, in the order of the ANSI colour
+// numbers; the plain look softens them.
+const looks = {
+  pc98: {
+    fontFamily: '"PC-9801 Gothic", monospace',
+    theme: {
+      background: "#000000", foreground: "#ffffff", cursor: "#ffffff",
+      black: "#000000", red: "#ff0000", green: "#00ff00", yellow: "#ffff00",
+      blue: "#0000ff", magenta: "#ff00ff", cyan: "#00ffff", white: "#ffffff",
+    },
+  },
+  plain: {
+    fontFamily: '"IPAGothic", "Noto Sans Mono CJK JP", "MS Gothic", "Osaka-Mono", monospace',
+    theme: {
+      background: "#101418", foreground: "#e6e6e6", cursor: "#e6e6e6",
+      black: "#000000", red: "#ff5f5f", green: "#5fdf5f", yellow: "#f0e060",
+      blue: "#7080ff", magenta: "#f070f0", cyan: "#50e0e0", white: "#ffffff",
+    },
+  },
+};
+const fontSize = 16, smallestFontSize = 12;
+
+// The 16-dot gothic: one face a file of the font, each for the characters
+// it draws (web/make-fonts.mjs), fetched when one of them is shown.  The
+// font's line metrics are its ascent and descent, 880 and 120 of 1000
+// units, with no gap: a row is as tall as the type, 16 dots at 16 pixels,
+// and every cell 8 by 16.
+{
+  const ranges = fontFiles.map(() => []);
+  let end = 0;
+  for (let k = 0; k < gaps.length; ++k) {
+    const first = end + gaps[k];
+    end = first + lengths[k];
+    ranges[runFiles.charCodeAt(k) - 48].push(first === end ? `U+${first.toString(16)}` : `U+${first.toString(16)}-${end.toString(16)}`);
+  }
+  fontFiles.forEach((file, i) => document.fonts.add(new FontFace("PC-9801 Gothic", `url(fonts/${file}) format("woff2")`,
+    { unicodeRange: ranges[i].join(","), display: "block", ascentOverride: "88%", descentOverride: "12%", lineGapOverride: "0%" })));
+}
+
+// The PC-9801's gothic before the terminal measures its cells.
+if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A").catch(() => {});
+
+const term = new Terminal({
+  cols: 80, rows: 25, scrollback: 1000, fontSize, lineHeight: 1, letterSpacing: 0,
+  cursorBlink: !reducedMotion.matches,
+  convertEol: true,  // LF is CR LF, as a terminal's output processing makes it
+  allowProposedApi: true,  // for the widths below
+  ...looks[settings.look],
+});
+
+// Every character CP932 writes in two bytes takes two cells, as on the
+// PC-9801 and in the program's line input: ★, ○, α and the other
+// "ambiguous" ones too, which the terminal would give one.  The table is
+// made from the program's own (web/make-widths.mjs).
+function cells(cp) {
+  if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 0;
+  let low = 0, high = doubleWidth.length;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (doubleWidth[mid][1] < cp) low = mid + 1; else high = mid;
+  }
+  return low < doubleWidth.length && doubleWidth[low][0] <= cp ? 2 : 1;
+}
+term.unicode.register({
+  version: "cp932",
+  wcwidth: cells,
+  charProperties: (cp) => cells(cp) << 1,  // the width, and no joining
+});
+term.unicode.activeVersion = "cp932";
+term.open(screen);
+screen.querySelector("textarea")?.setAttribute("aria-label", label.conversation);
+
+// What the page knows of the conversation; the browser test reads it.
+const state = window.chatterbots = {
+  transcript: [],   // every byte the program wrote, in order
+  keys: [],         // every byte the program was given, in order
+  spoken: [],       // what the reading gave screen readers, turn by turn
+  running: false,
+  status: null,     // the exit status once it has ended
+  persona: null,
+  firstPromptMs: null,  // from the choice to the first read that waits
+  terminal: term,
+  settings,
+};
+
+// --- The size: 80 columns where they fit; else fewer, never type below 12 px.
+// The PC-9801 look draws 8 by 16 cells, one dot a pixel, or whole multiples
+// of them where the window has the room; the program is told the columns.
+
+function cellWidthAt16(family) {
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = `16px ${family}`;
+  return context.measureText("W").width || 8;
+}
+function fit() {
+  const room = screen.parentElement.clientWidth - (screen.offsetWidth - screen.clientWidth) - 16;
+  let size, columns;
+  if (settings.look === "pc98") {
+    const times = Math.max(1, Math.floor(Math.min(room / 640, (innerHeight - 60) / 400)));
+    size = fontSize * times;
+    columns = Math.floor(room / (8 * times));
+  } else {
+    const cell = cellWidthAt16(looks.plain.fontFamily);
+    size = Math.max(smallestFontSize, Math.min(fontSize, Math.floor(fontSize * room / (80 * cell))));
+    columns = Math.floor(room / (cell * size / fontSize));
+  }
+  columns = Math.max(20, Math.min(80, columns));
+  if (term.options.fontSize !== size) term.options.fontSize = size;
+  if (term.cols !== columns) term.resize(columns, 25);
+}
+new ResizeObserver(fit).observe(screen.parentElement);
+window.addEventListener("resize", fit);
+
+// --- The settings' switches ---------------------------------------------------
+
+function applySettings() {
+  document.body.classList.toggle("pc98", settings.look === "pc98");
+  document.body.classList.toggle("plain", settings.look !== "pc98");
+  document.body.classList.toggle("reader", settings.reader);
+  $("look").setAttribute("aria-pressed", String(settings.look === "pc98"));
+  $("use-line").setAttribute("aria-pressed", String(settings.line || settings.reader));
+  $("reader").setAttribute("aria-pressed", String(settings.reader));
+  lineForm.hidden = !(settings.line || settings.reader);
+  log.hidden = !settings.reader;
+  // The line box takes the typing: the terminal's own keyboard handling
+  // then stays out of the way of the touch keyboard and the input method.
+  term.options.disableStdin = !lineForm.hidden;
+  screen.inert = settings.reader;  // a picture of the reading: out of the way of the keyboard and the reader
+  term.options.fontFamily = looks[settings.look].fontFamily;
+  term.options.theme = looks[settings.look].theme;
+  fit();
+}
+$("look").addEventListener("click", async () => {
+  settings.look = settings.look === "pc98" ? "plain" : "pc98";
+  remember("look", settings.look);
+  if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A").catch(() => {});
+  applySettings();
+});
+$("use-line").addEventListener("click", () => {
+  settings.line = !(settings.line || settings.reader);
+  if (!settings.line) settings.reader = false;
+  remember("line", settings.line ? "on" : "off");
+  remember("reader", settings.reader ? "on" : "off");
+  applySettings();
+});
+$("reader").addEventListener("click", () => {
+  settings.reader = !settings.reader;
+  remember("reader", settings.reader ? "on" : "off");
+  applySettings();
+});
+screen.addEventListener("click", () => { if (!lineForm.hidden) lineBox.focus(); });
+applySettings();
+status.textContent = label.pick;
+
+// --- The bell -----------------------------------------------------------------
+
+term.onBell(() => {
+  screen.classList.add("bell");
+  setTimeout(() => screen.classList.remove("bell"), reducedMotion.matches ? 600 : 150);
+});
+
+// --- Input: every key, as the terminal sends it, or a line from the box -----
+
+const encoder = new TextEncoder();
+let typed = [];       // bytes not yet read
+let reader = null;    // the program's read, while it waits: { room, resolve }
+let watcher = null;   // the program waiting to hear of a key: { resolve, timer }
+let ended = false;    // the user closed the conversation
+
+function give(bytes) {
+  if (!state.running) return;
+  for (const b of bytes) { typed.push(b); state.keys.push(b); }
+  if (bytes.includes(13)) heard();
+  deliver();
+}
+
+function deliver() {
+  if (watcher && (typed.length > 0 || ended)) {
+    const { resolve, timer } = watcher;
+    watcher = null;
+    clearTimeout(timer);
+    resolve(true);
+  }
+  if (!reader || (typed.length === 0 && !ended)) return;
+  const { room, resolve } = reader;
+  reader = null;
+  resolve(Uint8Array.from(typed.splice(0, room)));
+}
+
+term.onData((data) => give(encoder.encode(data)));
+
+lineForm.addEventListener("submit", (event) => {
+  event.preventDefault();
+  if (!state.running) {
+    status.textContent = label.notRunning;
+    return;
+  }
+  const line = lineBox.value;
+  lineBox.value = "";
+  if (settings.reader && line) say(line, "you");
+  // As if typed: the program's line editor takes each key.
+  give(encoder.encode(line + "\r"));
+});
+
+// --- The reading: what the persona says, as text, announced once a turn -----
+//
+// What the program writes after a line is handed over, up to the read that
+// waits for the next, is its answer; what comes before the first line end
+// there is the echo of the line itself.
+
+const decoder = new TextDecoder();
+let said = "";          // written since the last line was handed over
+let answering = true;   // the greeting is an answer too
+let afterLine = false;  // said begins with the echo of a line
+
+function heard() {
+  said = "";
+  answering = true;
+  afterLine = true;
+}
+
+function plain(text) {
+  return text
+    .replace(/\x1b\[[0-?]*[ -\/]*[@-~]/g, "")   // CSI sequences: colours, clearing, moves
+    .replace(/\x1b[ -\/]*[0-~]/g, "")           // other escapes
+    .replace(/\r/g, "")
+    .replace(/[\x00-\x08\x0b-\x1f\x7f]/g, "")
+    .replace(/\n{2,}/g, "\n")
+    .trim();
+}
+
+function say(text, who) {
+  const p = document.createElement("p");
+  p.className = who;
+  p.textContent = text;
+  log.append(p);
+  if (who === "persona") state.spoken.push(text);
+}
+
+function waiting() {
+  if (state.firstPromptMs === null) state.firstPromptMs = performance.now() - state.startedAt;
+  if (!answering) { said = ""; return; }
+  let text = said;
+  if (afterLine) text = text.slice(text.indexOf("\n") + 1);
+  text = plain(text);
+  if (text) say(text, "persona");
+  said = "";
+  answering = afterLine = false;
+}
+
+// --- The program --------------------------------------------------------------
+
+// Starts a conversation with `persona`: a built-in one's name ("adult",
+// "baby"), or a file { name, bytes }; `at`: a start time, HH:MM:SS, to fix
+// the draw; `onTrace`: hears the trace's lines.
+async function start(persona, { at = null, onTrace = null } = {}) {
+  if (state.running) {
+    close();
+    await state.done;
+  }
+  term.reset();
+  log.replaceChildren();
+  typed = [];
+  reader = null;
+  watcher = null;
+  ended = false;
+  said = "";
+  answering = true;
+  afterLine = false;
+  Object.assign(state, { transcript: [], keys: [], spoken: [], running: true, status: null,
+                         persona: typeof persona === "string" ? persona : persona.name,
+                         firstPromptMs: null, startedAt: performance.now() });
+  endButton.disabled = false;
+  status.textContent = "";
+  const args = [];
+  if (at) args.push("--at", at);
+  if (onTrace) args.push("--trace");
+  const files = {};
+  if (typeof persona === "string") {
+    args.push(persona);
+  } else {
+    args.push("--", persona.name);
+    files[persona.name] = persona.bytes;
+  }
+  const terminal = {
+    readInput: (room) => new Promise((resolve) => {
+      reader = { room, resolve };
+      if (typed.length === 0 && !ended) waiting();
+      deliver();
+    }),
+    inputWaiting: (ms) => new Promise((resolve) => {
+      if (typed.length > 0 || ended) return resolve(true);
+      watcher = { resolve, timer: ms < 0 ? null : setTimeout(() => { watcher = null; resolve(false); }, ms) };
+    }),
+    writeOutput: (bytes) => {
+      for (const b of bytes) state.transcript.push(b);
+      said += decoder.decode(bytes, { stream: true });
+      term.write(bytes);
+    },
+    columns: () => term.cols,
+  };
+  if (lineForm.hidden) term.focus(); else lineBox.focus();
+  state.done = run(args, { files, terminal, onError: onTrace }).then(({ status: code, err }) => {
+    if (answering || said) waiting();
+    state.running = false;
+    state.status = code;
+    endButton.disabled = true;
+    // A file that does not read says why, as --check does.
+    status.textContent = code === 3 ? err.join("\n") : label.ended;
+    return code;
+  });
+  return state.done;
+}
+
+// The user closes the conversation: the program sees the end of its input.
+function close() {
+  ended = true;
+  deliver();
+}
+
+for (const button of document.querySelectorAll("[data-persona]"))
+  button.addEventListener("click", () => start(button.dataset.persona));
+endButton.addEventListener("click", close);
+state.start = start;
+
+// --- The workbench, loaded when it is opened ----------------------------------
+
+let workbench = null;
+async function openWorkbench(shared = null) {
+  const panel = $("workbench");
+  if (!workbench) {
+    const { createWorkbench } = await import("./workbench.js");
+    workbench = createWorkbench(panel, { run, start, close, label: language, state });
+  }
+  panel.hidden = false;
+  document.body.classList.add("workbench-open");
+  workbenchButton.setAttribute("aria-expanded", "true");
+  fit();
+  if (shared) await workbench.openShared(shared);
+  else if (!workbench.text()) await workbench.startFrom("example");
+  state.workbench = workbench;
+  return workbench;
+}
+function closeWorkbench() {
+  $("workbench").hidden = true;
+  document.body.classList.remove("workbench-open");
+  workbenchButton.setAttribute("aria-expanded", "false");
+  fit();
+}
+workbenchButton.addEventListener("click", () => {
+  if ($("workbench").hidden) openWorkbench(); else closeWorkbench();
+});
+state.openWorkbench = openWorkbench;
+
+// A persona shared by a link opens in the workbench; it runs only when the
+// reader chooses to.
+function sharedInLink() {
+  const match = /^#persona=([A-Za-z0-9_-]+)$/.exec(location.hash);
+  return match ? match[1] : null;
+}
+if (sharedInLink()) openWorkbench(sharedInLink());
+window.addEventListener("hashchange", () => { if (sharedInLink()) openWorkbench(sharedInLink()); });
+
+warm();
