@@ -139,6 +139,9 @@ term.unicode.register({
   charProperties: (cp) => cells(cp) << 1,  // the width, and no joining
 });
 term.unicode.activeVersion = "cp932";
+// Tab is no key of the conversation: it moves on to the next control, so
+// that the terminal never holds the keyboard.
+term.attachCustomKeyEventHandler((e) => !(e.key === "Tab" && !e.ctrlKey && !e.altKey && !e.metaKey));
 term.open(screen);
 screen.querySelector("textarea")?.setAttribute("aria-label", label.conversation);
 

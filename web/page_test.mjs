@@ -275,6 +275,25 @@ async function reading(browser) {
   check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the reading (${await violations(page)})`);
   await page.screenshot({ path: shot("reader") });
   await finish(page, "the reading");
+
+  // The keyboard alone: Tab to a persona, Enter, a line, and Tab on out of
+  // the terminal; with reduced motion, no blinking.
+  const keys = await newPage(browser, { reducedMotion: "reduce" });
+  await keys.goto(url);
+  await keys.keyboard.press("Tab");
+  const first = await keys.evaluate(() => document.activeElement.dataset.persona);
+  await keys.keyboard.press("Enter");
+  await promptAfter(keys, 0);
+  await keys.keyboard.type("たろう");
+  await keys.keyboard.press("Enter");
+  await keys.waitForFunction(() => window.chatterbots.transcript.length > 200, null, { timeout: 5000 }).catch(() => {});
+  const inTerminal = await keys.evaluate(() => document.activeElement.classList.contains("xterm-helper-textarea"));
+  await keys.keyboard.press("Tab");
+  const after = await keys.evaluate(() => [document.activeElement.tagName, document.activeElement.className,
+                                           window.chatterbots.terminal.options.cursorBlink]);
+  check(first === "adult" && inTerminal && after[0] !== "TEXTAREA" && after[2] === false,
+        `from the keyboard alone: Tab, Enter and a line, then Tab leaves the terminal (${after.slice(0, 2)}); no blinking with reduced motion`);
+  await finish(keys, "the keyboard");
 }
 
 // The workbench: the checker, the conversation, the link.
