@@ -114,6 +114,10 @@ long long steady_hundredths();
 // The locale when the environment names none: "C" on POSIX.
 const char* default_locale();
 
+// The locale a console takes whatever the environment names, where the
+// host writes it itself (Windows: UTF-8, written as UTF-16); else null.
+const char* console_locale();
+
 // The codeset of the locale the environment installs, or "" when it installs
 // none the host knows.
 const char* installed_codeset();

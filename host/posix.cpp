@@ -316,6 +316,7 @@ long long steady_hundredths()
 }
 
 const char* default_locale() { return "C"; }
+const char* console_locale() { return nullptr; }
 
 // With the program's own locale left as it was.
 const char* installed_codeset()

@@ -1,16 +1,19 @@
 // The host calls on Windows: the standard handles in binary mode (the DOS
 // stand-in makes its own line ends), the console and the C runtime.
 //
-// A console gets its VT processing switched on, so that the PC-9801
-// controls and colours take effect, and given back as it was at exit.  The
-// mode: a console whose output code page is 932, a Japanese system's, takes
-// the raw stream as it is; any other console is switched to code page 65001
-// for the conversation (both ways, given back at exit) and gets the
-// converted mode's UTF-8.  Pipes and files follow the locale variables as on
-// POSIX, and take the raw stream without them.  Typed lines are the
-// console's own cooked input, which treats a double-byte character as one
-// unit on code page 932.  There is no converter for other codesets: the
-// build's CP932 tables do UTF-8, and anything else is UTF-8 too.
+// A console is written and read in UTF-16, whatever its code pages: the
+// program gives it the converted mode's UTF-8 (the CP932 table's
+// characters, the PC-9801 controls in their VT meaning), which is written
+// with WriteConsoleW, VT processing switched on.  When both standard
+// streams are a console, the keys are taken as on a POSIX terminal: the
+// console's key events (ReadConsoleInputW) become the bytes a VT terminal
+// sends, UTF-8 and escape sequences, for the program's own line input.
+// The console's modes are given back at exit and on Ctrl-C, Ctrl-Break and
+// the window's closing.  Pipes and files follow the locale variables as on
+// POSIX, and take the raw stream without them; typed lines on a console
+// whose output is not one stay the console's own cooked input.  There is no
+// converter for other codesets: the build's CP932 tables do UTF-8, and
+// anything else is UTF-8 too.
 #include <windows.h>
 
 #include <conio.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cp932/utf8.hpp"
 #include "host/host.hpp"
 
 namespace host {
@@ -35,28 +39,46 @@ bool is_console(HANDLE h)
     return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
 }
 
-// The console as the program found it, to be given back at exit.
+// The console as the program found it, to be given back, and what the
+// program keeps of it while it runs.
 struct Console {
-    bool output = false;  // standard output is a console
+    bool input = false;  // standard input is a console
+    bool output = false;
+    DWORD input_mode = 0;
     DWORD output_mode = 0;
-    UINT output_code_page = 0;
-    UINT input_code_page = 0;
-    bool code_pages_changed = false;
+    volatile LONG keys_taken = 0;
+    bool resized = false;
+    // Keys read and not yet handed on, as a VT terminal sends them.
+    char keys[64];
+    std::size_t key_head = 0, key_count = 0;
+    wchar_t high_surrogate = 0;  // the first half of a character beyond U+FFFF
+    // The first bytes of a UTF-8 character that a write cut, for the next.
+    char cut[4];
+    std::size_t cut_size = 0;
 };
 
 void give_back_console();
+
+// Ctrl-C, Ctrl-Break, the window closed: the modes back, then the
+// system's own ending (the handler after this one).
+BOOL WINAPI on_console_event(DWORD)
+{
+    give_back_console();
+    return FALSE;
+}
 
 Console& console()
 {
     static Console c = [] {
         Console found;
-        HANDLE out = output_handle();
+        HANDLE in = input_handle(), out = output_handle();
         found.output = is_console(out) && GetConsoleMode(out, &found.output_mode) != 0;
-        if (found.output) {
-            found.output_code_page = GetConsoleOutputCP();
-            found.input_code_page = GetConsoleCP();
+        found.input = is_console(in) && GetConsoleMode(in, &found.input_mode) != 0;
+        if (found.output)
             SetConsoleMode(out, found.output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        if (found.output || found.input) {
             std::atexit(give_back_console);
+            SetConsoleCtrlHandler(on_console_event, TRUE);
         }
         return found;
     }();
@@ -66,12 +88,8 @@ Console& console()
 void give_back_console()
 {
     Console& c = console();
-    if (!c.output) return;
-    SetConsoleMode(output_handle(), c.output_mode);
-    if (c.code_pages_changed) {
-        SetConsoleOutputCP(c.output_code_page);
-        SetConsoleCP(c.input_code_page);
-    }
+    if (c.output) SetConsoleMode(output_handle(), c.output_mode);
+    if (c.keys_taken) SetConsoleMode(input_handle(), c.input_mode);
 }
 
 // errno for a failed ReadFile or WriteFile, as the stand-in reads it.
@@ -87,10 +105,146 @@ long failed()
     return -1;
 }
 
+// --- The console's output: UTF-8 written as UTF-16 -------------------------
+
+bool write_wide(const wchar_t* text, std::size_t size)
+{
+    while (size > 0) {
+        DWORD n = 0;
+        if (!WriteConsoleW(output_handle(), text, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
+        text += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The bytes as UTF-16; a character cut at the end is kept for the next
+// write, and a byte that is no UTF-8 is shown as U+FFFD.
+bool write_console(const char* bytes, std::size_t size)
+{
+    Console& c = console();
+    wchar_t wide[512];
+    std::size_t n = 0;
+    char sequence[4];
+    std::size_t at = 0;
+    while (at < size || c.cut_size > 0) {
+        // The next character's bytes: the cut ones first.
+        std::size_t have = c.cut_size;
+        std::memcpy(sequence, c.cut, have);
+        c.cut_size = 0;
+        const std::size_t wanted = have > 0 ? cp932::utf8_length(static_cast<unsigned char>(sequence[0]))
+                                            : cp932::utf8_length(static_cast<unsigned char>(bytes[at]));
+        while (have < (wanted ? wanted : 1) && at < size) sequence[have++] = bytes[at++];
+        const cp932::Utf8Sequence s = cp932::decode_utf8({sequence, have});
+        if (s.length == 0 && have < wanted && at == size) {
+            bool continuing = true;
+            for (std::size_t i = 1; i < have; ++i) continuing &= cp932::is_continuation(static_cast<unsigned char>(sequence[i]));
+            if (continuing) {  // the rest comes with the next write
+                std::memcpy(c.cut, sequence, have);
+                c.cut_size = have;
+                break;
+            }
+        }
+        char32_t cp = s.length ? s.code_point : U'\uFFFD';
+        if (s.length == 0 && have > 1) {  // only the first byte is given up; the rest is read again
+            std::memcpy(c.cut, sequence + 1, have - 1);
+            c.cut_size = have - 1;
+        }
+        if (cp >= 0x10000) {
+            wide[n++] = static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+            cp = 0xDC00 + ((cp - 0x10000) & 0x3FF);
+        }
+        wide[n++] = static_cast<wchar_t>(cp);
+        if (n + 2 > sizeof wide / sizeof wide[0]) {
+            if (!write_wide(wide, n)) return false;
+            n = 0;
+        }
+    }
+    return write_wide(wide, n);
+}
+
+// --- The console's keys, as a VT terminal sends them -------------------------
+
+struct KeySequence {
+    WORD key;
+    const char* bytes;
+};
+constexpr KeySequence key_sequences[] = {
+    {VK_UP, "\x1b[A"},    {VK_DOWN, "\x1b[B"},   {VK_RIGHT, "\x1b[C"},  {VK_LEFT, "\x1b[D"},
+    {VK_HOME, "\x1b[H"},  {VK_END, "\x1b[F"},    {VK_INSERT, "\x1b[2~"}, {VK_DELETE, "\x1b[3~"},
+    {VK_PRIOR, "\x1b[5~"}, {VK_NEXT, "\x1b[6~"}, {VK_F1, "\x1bOP"},     {VK_F2, "\x1bOQ"},
+    {VK_F3, "\x1bOR"},    {VK_F4, "\x1bOS"},     {VK_F5, "\x1b[15~"},   {VK_F6, "\x1b[17~"},
+    {VK_F7, "\x1b[18~"},  {VK_F8, "\x1b[19~"},   {VK_F9, "\x1b[20~"},   {VK_F10, "\x1b[21~"},
+    {VK_F11, "\x1b[23~"}, {VK_F12, "\x1b[24~"},
+};
+
+void queue_keys(Console& c, const char* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n && c.key_count < sizeof c.keys; ++i)
+        c.keys[(c.key_head + c.key_count++) % sizeof c.keys] = bytes[i];
+}
+
+// One key event, as the bytes a terminal would send for it: a key of the
+// table by its sequence, Backspace as DEL, a character as UTF-8.
+void take_key_event(Console& c, const KEY_EVENT_RECORD& k)
+{
+    if (!k.bKeyDown) return;
+    for (WORD repeat = k.wRepeatCount ? k.wRepeatCount : 1; repeat > 0; --repeat) {
+        const wchar_t unit = k.uChar.UnicodeChar;
+        bool found = false;
+        for (const KeySequence& s : key_sequences)
+            if (s.key == k.wVirtualKeyCode && unit == 0) {
+                queue_keys(c, s.bytes, std::strlen(s.bytes));
+                found = true;
+            }
+        if (found || unit == 0) continue;  // Shift, Ctrl and the other keys alone send nothing
+        char32_t cp = unit;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            c.high_surrogate = unit;
+            continue;
+        }
+        if (unit >= 0xDC00 && unit < 0xE000) {
+            if (!c.high_surrogate) continue;
+            cp = 0x10000 + ((char32_t{c.high_surrogate} - 0xD800) << 10) + (unit - 0xDC00);
+        }
+        c.high_surrogate = 0;
+        if (k.wVirtualKeyCode == VK_BACK && cp == 0x08) cp = 0x7F;
+        char bytes[4];
+        queue_keys(c, bytes, cp932::put_utf8(cp, bytes));
+    }
+}
+
+// One input record taken into the keys: false when it tells of a change of
+// the console's size.
+bool take_record(Console& c)
+{
+    INPUT_RECORD r;
+    DWORD n = 0;
+    if (!ReadConsoleInputW(input_handle(), &r, 1, &n) || n == 0) return true;
+    if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        c.resized = true;
+        return false;
+    }
+    if (r.EventType == KEY_EVENT) take_key_event(c, r.Event.KeyEvent);
+    return true;
+}
+
 }  // namespace
 
 long system_read(char* into, std::size_t room)
 {
+    Console& c = console();
+    if (c.keys_taken) {
+        while (c.key_count == 0)
+            if (!take_record(c)) {
+                errno = EINTR;
+                return -1;
+            }
+        std::size_t n = 0;
+        for (; n < room && c.key_count > 0; ++n, --c.key_count, c.key_head = (c.key_head + 1) % sizeof c.keys)
+            into[n] = c.keys[c.key_head];
+        return static_cast<long>(n);
+    }
     DWORD n = 0;
     if (ReadFile(input_handle(), into, static_cast<DWORD>(room), &n, nullptr)) return static_cast<long>(n);
     // A pipe whose writer has gone has ended.
@@ -99,7 +253,11 @@ long system_read(char* into, std::size_t room)
 
 long system_write(const char* bytes, std::size_t size)
 {
-    console();
+    if (console().output) {
+        if (write_console(bytes, size)) return static_cast<long>(size);
+        errno = EIO;
+        return -1;
+    }
     DWORD n = 0;
     if (WriteFile(output_handle(), bytes, static_cast<DWORD>(size), &n, nullptr)) return static_cast<long>(n);
     return failed();
@@ -153,27 +311,62 @@ void end_as_broken_pipe()
     std::_Exit(2);
 }
 
-// The console's own line input stands in: no keys are taken.
-bool terminal_is_interactive() { return false; }
-void take_keys(LineEnds) {}
+
+// Both streams a console with its own line input: the program takes the
+// keys and edits the line itself, as on a POSIX terminal.
+bool terminal_is_interactive()
+{
+    const Console& c = console();
+    return c.input && c.output && (c.input_mode & ENABLE_LINE_INPUT) && (c.input_mode & ENABLE_ECHO_INPUT);
+}
+
+// The console writes no line end of its own: nothing to choose.
+void take_keys(LineEnds)
+{
+    Console& c = console();
+    if (!terminal_is_interactive() || c.keys_taken) return;
+    const DWORD keys = (c.input_mode & ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT}) |
+                       ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+    if (SetConsoleMode(input_handle(), keys)) c.keys_taken = 1;
+}
+
 void give_back_terminal() { give_back_console(); }
 bool resumed_since_asked() { return false; }
-bool resized_since_asked() { return false; }
+
+bool resized_since_asked()
+{
+    Console& c = console();
+    const bool resized = c.resized;
+    c.resized = false;
+    return resized;
+}
 
 bool wait_for_input(int timeout_ms)
 {
+    Console& c = console();
     HANDLE in = input_handle();
-    const DWORD start = GetTickCount();
+    const ULONGLONG start = GetTickCount64();
     for (;;) {
-        if (is_console(in)) {
+        if (c.keys_taken) {
+            if (c.key_count > 0) return true;
+            DWORD events = 0;
+            if (GetNumberOfConsoleInputEvents(in, &events) && events > 0) {
+                take_record(c);
+                continue;
+            }
+        } else if (c.input) {
             if (_kbhit()) return true;
         } else {
             DWORD available = 0;
             if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return true;  // a file, or the end
             if (available > 0) return true;
         }
-        if (timeout_ms >= 0 && GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) return false;
-        Sleep(1);
+        const ULONGLONG waited = GetTickCount64() - start;
+        if (timeout_ms >= 0 && waited >= static_cast<ULONGLONG>(timeout_ms)) return false;
+        if (c.keys_taken)
+            WaitForSingleObject(in, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(static_cast<ULONGLONG>(timeout_ms) - waited));
+        else
+            Sleep(1);
     }
 }
 
@@ -184,14 +377,19 @@ int terminal_columns()
     return 80;
 }
 
-// On a console, the C runtime's _getch: the key as typed, without echo
-// (functions 08h and 06h live on in it).
+// The key as typed: from the taken keys, as on POSIX; on a console whose
+// output is not one, the C runtime's _getch; else the next byte.
 int read_key_byte(int timeout_ms)
 {
+    take_keys();
     if (timeout_ms >= 0 && !wait_for_input(timeout_ms)) return -1;
-    if (is_console(input_handle())) return _getch() & 0xFF;
+    if (!console().keys_taken && console().input) return _getch() & 0xFF;
     char b;
-    return system_read(&b, 1) == 1 ? static_cast<unsigned char>(b) : -1;
+    for (;;) {
+        const long n = system_read(&b, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 ? static_cast<unsigned char>(b) : -1;
+    }
 }
 
 LocalTime local_time()
@@ -203,16 +401,10 @@ LocalTime local_time()
 
 long long steady_hundredths() { return static_cast<long long>(GetTickCount64() / 10); }
 
-const char* default_locale()
-{
-    Console& c = console();
-    if (!c.output) return "ja_JP.CP932";
-    if (c.output_code_page == 932) return "ja_JP.CP932";
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
-    c.code_pages_changed = true;
-    return "C.UTF-8";
-}
+// Pipes and files without locale variables take the raw stream; a console
+// takes UTF-8, whatever the variables say, and writes it as UTF-16.
+const char* default_locale() { return "ja_JP.CP932"; }
+const char* console_locale() { return console().output ? "C.UTF-8" : nullptr; }
 
 const char* installed_codeset() { return ""; }
 

@@ -8,6 +8,7 @@ namespace terminal {
 
 std::string_view locale_from_environment()
 {
+    if (const char* console = host::console_locale()) return console;
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value) return value;

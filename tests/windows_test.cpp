@@ -4,6 +4,12 @@
 // its output: of the 3,600 minute-second products, the one whose engine
 // conversation is byte for byte the program's, which must be the product of
 // a second the program ran in: the one it started in, or the next.
+//
+// Then in Wine's console: tmux runs the programs in a pane with a UTF-8
+// locale, where Wine gives them a real console.  Wine 8 draws every
+// character in one cell and sends no change of size, so the echo of an
+// edited line is not compared; what the lines held is, through the
+// replies, against the native program's for the same keys in tmux.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +27,7 @@
 #include "personas/baby/script.hpp"
 #include "programs.hpp"
 #include "run_program.hpp"
+#include "tmux.hpp"
 
 namespace {
 
@@ -165,6 +172,130 @@ TEST_F(Windows, ChatterbotWithTheBabysDumpTalksAsBabybotDoes)
     const std::string input = tests::random_conversation(5, 150);
     Run r = run(chatterbot, input, "ja_JP.SJIS", {file});
     EXPECT_TRUE(seed_of(babybot, input, r, true));
+}
+
+// --- In Wine's console -----------------------------------------------------
+
+// A step of a session: text typed, or keys sent by name; `prompt`: the
+// prompts on the screen to wait for after it.
+struct Step {
+    std::string text;
+    std::string keys;
+    int prompts = 0;
+};
+
+struct Session {
+    std::string screen;
+    bool terminal_as_found;
+};
+
+// `command` run in a tmux pane of its own, the steps taken as the screen
+// comes; the screen once the command has ended, and whether the terminal's
+// settings are as they were before it.
+Session in_tmux(const std::string& command, const std::vector<Step>& steps)
+{
+    tests::Tmux t(80, 40);
+    const std::string before = t.path("before"), after = t.path("after");
+    t.command("stty -g > " + before);
+    t.command("echo begin; " + command + "; echo exit $?; stty -g > " + after);
+    for (const Step& s : steps) {
+        if (!s.text.empty()) t.type(s.text);
+        if (!s.keys.empty()) t.keys(s.keys);
+        if (s.prompts > 0 && !t.wait_for("]]", s.prompts)) break;
+    }
+    t.wait_for_file(after);
+    return {t.screen(true), tests::read_file(after) == tests::read_file(before) && !tests::read_file(after).empty()};
+}
+
+// What the persona said on the screen: the rows the command wrote, from
+// the shell's "begin" to its "exit", but those of the prompts (the lines
+// as echoed).
+std::vector<std::string> said(const std::string& screen)
+{
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    for (std::size_t end; at < screen.size(); at = end + 1) {
+        end = screen.find('\n', at);
+        if (end == std::string::npos) end = screen.size();
+        const std::string row = screen.substr(at, end - at);
+        if (row == "begin") rows.clear();
+        else if (row.rfind("exit ", 0) == 0) break;
+        else if (!row.empty() && row.rfind("]]", 0) != 0) rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string wine_command(const std::string& locale, const std::string& exe, const std::string& arguments)
+{
+    return "env WINEPREFIX=" + prefix + " WINEDEBUG=-all HOME=" + WINDOWS_PROGRAMS + " " + locale + " " +
+           wine_path() + " " + exe + " " + arguments;
+}
+
+class WindowsConsole : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        if (!IsSkipped() && !tests::Tmux::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+// The edits of the typing table, history and the quit handshake.  Home
+// and End are sent as xterm sends them: Wine 8's console reads those, and
+// not the "\e[1~" and "\e[4~" that tmux sends for the keys.
+const std::string home = "\x1b[H", end = "\x1b[F";
+std::vector<Step> edits()
+{
+    return {
+        {"", "", 1},
+        {"たろう", "Enter", 2},
+        {"漢字", "BSpace BSpace", 0}, {"くそ", "Enter", 3},
+        {"なで", "Left", 0}, {"ん", "", 0}, {end, "", 0}, {"？", "Enter", 4},
+        {"んで", "", 0}, {home, "", 0}, {"な", "Enter", 5},
+        {"", "Up", 0}, {"", "Enter", 6},
+        {"q", "Enter", 7}, {"n", "Enter", 8},
+        {"q", "Enter", 9}, {"y", "Enter", 0},
+    };
+}
+
+TEST_F(WindowsConsole, TheEditsOfTheTypingTableGiveTheEnginesReplies)
+{
+    for (const char* persona : {"adult", "baby"}) {
+        for (const char* locale : {"LC_ALL=C.UTF-8", "LANG=ja_JP.UTF-8"}) {
+            const std::string arguments = std::string("--at 12:34:56 ") + persona;
+            const Session wine = in_tmux(wine_command(locale, exe({"chatterbot", nullptr, nullptr}), arguments), edits());
+            const Session native =
+                in_tmux("env LC_ALL=C.UTF-8 " + tests::program_path("CHATTERBOT") + " " + arguments, edits());
+            EXPECT_EQ(said(wine.screen), said(native.screen)) << persona << " " << locale << "\n" << wine.screen;
+            EXPECT_GT(said(native.screen).size(), 8u) << native.screen;
+            if (std::getenv("SHOW_SCREENS")) std::printf("%s\n%s\n", wine.screen.c_str(), native.screen.c_str());
+            EXPECT_NE(wine.screen.find("exit 1"), std::string::npos) << wine.screen;
+            EXPECT_TRUE(wine.terminal_as_found) << persona << " " << locale;
+        }
+    }
+}
+
+// chatbot.exe and babybot.exe themselves: the greeting as the native
+// program writes it, and the quit handshake; Ctrl-C gives the console back.
+TEST_F(WindowsConsole, TheGreetingIsTheNativeProgramsAndCtrlCGivesTheTerminalBack)
+{
+    const std::vector<Step> quit = {{"", "", 1}, {"たろう", "Enter", 2}, {"q", "Enter", 3}, {"y", "Enter", 0}};
+    for (const Program* p : {&chatbot, &babybot}) {
+        for (const char* locale : {"LC_ALL=C.UTF-8", "LANG=ja_JP.UTF-8"}) {
+            const Session wine = in_tmux(wine_command(locale, exe(*p), ""), quit);
+            const Session native = in_tmux("env LC_ALL=C.UTF-8 " + tests::program_path(p->variable), quit);
+            const std::vector<std::string> w = said(wine.screen), n = said(native.screen);
+            ASSERT_GE(w.size(), 2u) << wine.screen;
+            EXPECT_EQ(w.front(), n.front()) << p->name << " " << locale;  // the greeting
+            EXPECT_EQ(w.back(), n.back()) << p->name << " " << locale;    // the farewell
+            EXPECT_NE(wine.screen.find("exit 1"), std::string::npos) << wine.screen;
+            EXPECT_TRUE(wine.terminal_as_found) << p->name << " " << locale;
+        }
+    }
+    const Session stopped = in_tmux(wine_command("LC_ALL=C.UTF-8", exe(chatbot), ""),
+                                    {{"", "", 1}, {"たろ", "C-c", 0}});
+    EXPECT_NE(stopped.screen.find("exit "), std::string::npos) << stopped.screen;
+    EXPECT_TRUE(stopped.terminal_as_found) << stopped.screen;
 }
 
 }  // namespace
