@@ -122,6 +122,14 @@ const char* console_locale();
 // none the host knows.
 const char* installed_codeset();
 
+// --- Messages ---------------------------------------------------------------
+
+// One of the program's own texts (its usage) in the language of the locale's
+// messages, when the message catalogue installed beside the program has it
+// (POSIX: gettext, share/locale/LANGUAGE/LC_MESSAGES/chatterbots.mo up from
+// the program's folder, in the locale's codeset); else the text as it is.
+const char* translated(const char* text);
+
 // --- Codesets beyond the program's own tables --------------------------------
 // What the C library's iconv does, where the host has a converter; a host
 // without one opens none, and the conversation is in UTF-8.

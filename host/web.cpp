@@ -136,6 +136,7 @@ long long steady_hundredths() { return static_cast<long long>(emscripten_get_now
 
 // The page is UTF-8, and converts nothing else.
 const char* default_locale() { return "C.UTF-8"; }
+const char* translated(const char* text) { return text; }
 const char* console_locale() { return nullptr; }
 const char* installed_codeset() { return "UTF-8"; }
 Recoding* open_recoding(const char*, const char*) { return nullptr; }

@@ -374,10 +374,12 @@ bool parse_time(std::string_view text, int& hour, int& minute, int& second)
     return two(0, 23, hour) && two(3, 59, minute) && two(6, 59, second);
 }
 
-int usage_error(const std::string& message)
+int usage_error(const char* message, const char* argument = "")
 {
-    tell(message);
-    std::fputs(usage, stderr);
+    char line[1024];
+    std::snprintf(line, sizeof line, host::translated(message), argument);
+    tell(line);
+    std::fputs(host::translated(usage), stderr);
     return status_not_run;
 }
 
@@ -387,7 +389,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return usage_error("a persona file is needed");
     const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") return print(usage);
+    if (first == "--help" || first == "-h") return print(host::translated(usage));
     if (first == "--version") return print("chatterbot " CHATTERBOTS_VERSION "\n");
     if (first == "--check") {
         const bool strict = argc > 2 && std::string_view(argv[2]) == "--strict";
@@ -423,7 +425,7 @@ int main(int argc, char** argv)
     }
     if (at < argc && std::string_view(argv[at]) == "--") ++at;
     else if (at < argc && argv[at][0] == '-' && argv[at][1] != '\0')
-        return usage_error("unknown option '" + std::string(argv[at]) + "'");
+        return usage_error("unknown option '%s'", argv[at]);
     if (argc != at + 1) return usage_error(argc <= at ? "a persona is needed" : "one persona at a time");
 
     // Read and checked before anything is said; kept for the whole process.
