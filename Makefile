@@ -121,9 +121,9 @@ package:
 
 # Windows: chatbot.exe, babybot.exe and chatterbot.exe, cross-compiled with
 # MinGW-w64 and linked statically (the system's DLLs only); the package is
-# a zip of them, a README.txt for Windows users (package/windows/), the
-# persona format made from its manual page, the example persona and the
-# licence, all with CR LF.
+# a zip of them, a README.txt for Windows users and its Japanese twin
+# (package/windows/), the persona format made from its manual page and its
+# twin, the example persona and the licence, all with CR LF.
 windows:
 	@tools/ensure-deps windows
 	$(call configure,windows,$(BUILD)-windows)
@@ -138,8 +138,11 @@ windows-package: windows
 	rm -rf $(BUILD)-windows/zip && mkdir -p $(BUILD)-windows/zip
 	cp $(foreach p,$(PROGRAMS),$(BUILD)-windows/$(p).exe) $(BUILD)-windows/zip/
 	sed 's/$$/\r/' package/windows/README.txt > $(BUILD)-windows/zip/README.txt
+	sed 's/$$/\r/' package/windows/README.ja.txt > $(BUILD)-windows/zip/README.ja.txt
 	GROFF_NO_SGR=1 groff -t -man -Tutf8 -P -cbou man/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.txt
 	@grep -q 'DRAWS' $(BUILD)-windows/zip/PERSONA-FORMAT.txt || { echo "PERSONA-FORMAT.txt was not made"; exit 1; }
+	GROFF_NO_SGR=1 groff -k -Wbreak -t -man -Tutf8 -P -cbou man/ja/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt
+	@grep -q '引き' $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt || { echo "PERSONA-FORMAT.ja.txt was not made"; exit 1; }
 	sed 's/$$/\r/' LICENSE > $(BUILD)-windows/zip/LICENSE.txt
 	cp personas/examples/mike.persona $(BUILD)-windows/zip/
 	rm -f $(WINDOWS_ZIP) && cd $(BUILD)-windows/zip && zip -q -X ../$(notdir $(WINDOWS_ZIP)) *

@@ -11,9 +11,11 @@ trap 'rm -rf "$work"' EXIT
 make -s -C "$source" package BUILD="$work/build" >/dev/null
 deb=$(ls "$work"/build-package/*.deb)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/" $1 ".6.gz" }' "$source/programs/list"
+want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/" $1 ".6.gz"
+                          print "./usr/share/man/ja/man6/" $1 ".6.gz" }' "$source/programs/list"
        for f in changelog.gz copyright examples/mike.persona; do echo "./usr/share/doc/chatterbots/$f"; done
-       echo ./usr/share/man/man5/chatterbot-persona.5.gz
+       echo ./usr/share/man/man5/chatterbot-persona.5.gz; echo ./usr/share/man/ja/man5/chatterbot-persona.5.gz
+       echo ./usr/share/locale/ja/LC_MESSAGES/chatterbots.mo
        echo ./usr/share/vim/vimfiles/ftdetect/chatterbot-persona.vim; echo ./usr/share/vim/vimfiles/syntax/chatterbot-persona.vim)
 want=$(echo "$want" | sort | tr '\n' ' ')
 [ "$files" = "$want" ] || { echo "package holds: $files"; exit 1; }
@@ -28,6 +30,9 @@ else
 fi
 dpkg-deb -x "$deb" "$work/root"
 gzip -t "$work/root/usr/share/man/man6/chatbot.6.gz"
+gzip -t "$work/root/usr/share/man/ja/man6/chatbot.6.gz"
+case $(LANG=ja_JP.UTF-8 "$work/root/usr/games/chatterbot" --help) in
+"使い方: "*|"usage: "*) ;; *) echo "packaged chatterbot --help says nothing"; exit 1 ;; esac
 out=$(printf 'たろう\nすき\nq\ny\n' | LC_ALL=C.UTF-8 "$work/root/usr/games/chatbot" || true)
 case "$out" in
 *"ふーんたろうっていうのか。"*"(^^)/") echo "packaged chatbot talks: $deb" ;;
