@@ -12,7 +12,7 @@ import { EditorState } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from "@codemirror/view";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { StreamLanguage, syntaxHighlighting, defaultHighlightStyle } from "@codemirror/language";
-import { linter, lintGutter, forceLinting } from "@codemirror/lint";
+import { linter, lintGutter, lintKeymap, forceLinting } from "@codemirror/lint";
 
 const words = {
   ja: {
@@ -183,7 +183,7 @@ export function createWorkbench(panel, page) {
       extensions: [
         EditorState.lineSeparator.of(lineEnd),
         lineNumbers(), history(), drawSelection(), highlightActiveLine(),
-        keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+        keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),  // Ctrl-Shift-M: the problems' panel
         notation, syntaxHighlighting(defaultHighlightStyle),
         checker, lintGutter(),
         EditorView.contentAttributes.of({ "aria-label": w.editor }),
