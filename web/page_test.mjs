@@ -320,6 +320,11 @@ async function workbench(browser) {
         `a broken persona shows --check's messages at their lines and columns (${JSON.stringify(problems)}; native ${JSON.stringify(told)})`);
   const marked = await page.evaluate(() => [...document.querySelectorAll(".cm-lintRange-error")].map((e) => e.textContent));
   check(marked.includes(",") || marked.some((m) => m.startsWith("p")), `the editor marks the places (${JSON.stringify(marked)})`);
+  await page.focus("#workbench .cm-content");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  const left = await page.evaluate(() => !document.activeElement.closest(".cm-editor"));
+  check(left, "from the keyboard, Esc and Tab leave the editor");
   await page.screenshot({ path: shot("workbench") });
   check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the workbench (${await violations(page)})`);
 

@@ -26,6 +26,7 @@ const words = {
     tooLong: (n) => `リンクが ${n} 文字になり、長すぎて (8000 文字まで) 共有できません。ファイルを保存して渡してください。`,
     copied: "リンクを作りました。コピーして渡せます。", badLink: "このリンクの人格は読めませんでした。",
     shiftJis: "Shift_JIS のファイルを UTF-8 にして開きました。",
+    leave: "エディターの中では Tab で字下げします。エディターから出るには、Esc を押してから Tab です。",
   },
   en: {
     from: "Start from", adult: "Ripu", baby: "Poni-chan", example: "The example (Mike)", open: "Open a file",
@@ -38,6 +39,7 @@ const words = {
     tooLong: (n) => `The link would be ${n} characters, too long to share (8,000 at most): save the file and pass that on instead.`,
     copied: "The link is made: copy it and pass it on.", badLink: "The persona in this link could not be read.",
     shiftJis: "The Shift_JIS file was opened as UTF-8.",
+    leave: "In the editor Tab indents; to leave it, press Esc and then Tab.",
   },
 };
 
@@ -186,7 +188,7 @@ export function createWorkbench(panel, page) {
         keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),  // Ctrl-Shift-M: the problems' panel
         notation, syntaxHighlighting(defaultHighlightStyle),
         checker, lintGutter(),
-        EditorView.contentAttributes.of({ "aria-label": w.editor }),
+        EditorView.contentAttributes.of({ "aria-label": w.editor, "aria-describedby": "workbench-leave" }),
       ],
     });
   }
@@ -281,6 +283,7 @@ export function createWorkbench(panel, page) {
       element("button", { type: "button", on: { click: share } }, w.share)),
     linkBox,
     editorBox,
+    element("p", { id: "workbench-leave", class: "hint" }, w.leave),
     problemsLine,
     element("div", { class: "bar" },
       element("label", { for: "workbench-at" }, w.at), atBox, talkButton),
