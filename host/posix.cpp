@@ -2,10 +2,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <libintl.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -318,30 +318,6 @@ long long steady_hundredths()
 
 const char* default_locale() { return "C"; }
 
-const char* translated(const char* text)
-{
-    static const bool bound = [] {
-        std::setlocale(LC_MESSAGES, "");
-        // The catalogue lies where the program is installed, whatever the prefix:
-        // bin/ or games/, beside share/.
-        char path[4096];
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 32);
-        if (n <= 0) return false;
-        path[n] = '\0';
-        char* slash = std::strrchr(path, '/');
-        if (!slash) return false;
-        std::strcpy(slash, "/../share/locale");
-        bindtextdomain("chatterbots", path);
-        // Written in the locale's codeset: asked of LC_CTYPE, which is then
-        // put back as it was.
-        char saved[256] = "C";
-        if (const char* current = std::setlocale(LC_CTYPE, nullptr)) std::strncpy(saved, current, sizeof saved - 1);
-        if (std::setlocale(LC_CTYPE, "")) bind_textdomain_codeset("chatterbots", nl_langinfo(CODESET));
-        std::setlocale(LC_CTYPE, saved);
-        return true;
-    }();
-    return bound ? dgettext("chatterbots", text) : text;
-}
 const char* console_locale() { return nullptr; }
 
 // With the program's own locale left as it was.
@@ -357,6 +333,27 @@ const char* installed_codeset()
     }
     std::setlocale(LC_CTYPE, saved);
     return codeset;
+}
+
+const char* translated(const char* text)
+{
+    static const bool bound = [] {
+        std::setlocale(LC_MESSAGES, "");
+        // The catalogue lies where the program is installed, whatever the prefix:
+        // bin/ or games/, beside share/.
+        char path[4096];
+        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 32);
+        if (n <= 0) return false;
+        path[n] = '\0';
+        char* slash = std::strrchr(path, '/');
+        if (!slash) return false;
+        std::strcpy(slash, "/../share/locale");
+        bindtextdomain("chatterbots", path);
+        // Written in the codeset of the locale the environment installs.
+        if (const char* codeset = installed_codeset(); *codeset) bind_textdomain_codeset("chatterbots", codeset);
+        return true;
+    }();
+    return bound ? dgettext("chatterbots", text) : text;
 }
 
 Recoding* open_recoding(const char* to, const char* from)

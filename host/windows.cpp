@@ -184,34 +184,35 @@ void queue_keys(Console& c, const char* bytes, std::size_t n)
         c.keys[(c.key_head + c.key_count++) % sizeof c.keys] = bytes[i];
 }
 
-// One key event, as the bytes a terminal would send for it: a key of the
-// table by its sequence, Backspace as DEL, a character as UTF-8.
+// One key event, as the bytes a terminal would send for it, as many times
+// as it repeats: a key of the table by its sequence, Backspace as DEL, a
+// character as UTF-8.
 void take_key_event(Console& c, const KEY_EVENT_RECORD& k)
 {
     if (!k.bKeyDown) return;
-    for (WORD repeat = k.wRepeatCount ? k.wRepeatCount : 1; repeat > 0; --repeat) {
-        const wchar_t unit = k.uChar.UnicodeChar;
-        bool found = false;
+    const wchar_t unit = k.uChar.UnicodeChar;
+    const char* bytes = nullptr;
+    char character[4];
+    std::size_t n = 0;
+    if (unit == 0) {
         for (const KeySequence& s : key_sequences)
-            if (s.key == k.wVirtualKeyCode && unit == 0) {
-                queue_keys(c, s.bytes, std::strlen(s.bytes));
-                found = true;
-            }
-        if (found || unit == 0) continue;  // Shift, Ctrl and the other keys alone send nothing
+            if (s.key == k.wVirtualKeyCode) bytes = s.bytes, n = std::strlen(s.bytes);
+        if (!bytes) return;  // Shift, Ctrl and the other keys alone send nothing
+    } else if (unit >= 0xD800 && unit < 0xDC00) {
+        c.high_surrogate = unit;
+        return;
+    } else {
         char32_t cp = unit;
-        if (unit >= 0xD800 && unit < 0xDC00) {
-            c.high_surrogate = unit;
-            continue;
-        }
         if (unit >= 0xDC00 && unit < 0xE000) {
-            if (!c.high_surrogate) continue;
+            if (!c.high_surrogate) return;
             cp = 0x10000 + ((char32_t{c.high_surrogate} - 0xD800) << 10) + (unit - 0xDC00);
         }
         c.high_surrogate = 0;
         if (k.wVirtualKeyCode == VK_BACK && cp == 0x08) cp = 0x7F;
-        char bytes[4];
-        queue_keys(c, bytes, cp932::put_utf8(cp, bytes));
+        n = cp932::put_utf8(cp, character);
+        bytes = character;
     }
+    for (WORD repeat = k.wRepeatCount ? k.wRepeatCount : 1; repeat > 0; --repeat) queue_keys(c, bytes, n);
 }
 
 // One input record taken into the keys: false when it tells of a change of
@@ -310,7 +311,6 @@ void end_as_broken_pipe()
     give_back_console();
     std::_Exit(2);
 }
-
 
 // Both streams a console with its own line input: the program takes the
 // keys and edits the line itself, as on a POSIX terminal.

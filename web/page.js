@@ -162,10 +162,14 @@ const state = window.chatterbots = {
 // The PC-9801 look draws 8 by 16 cells, one dot a pixel, or whole multiples
 // of them where the window has the room; the program is told the columns.
 
+const measured = new Map();  // a family's cell width at 16 px, measured once
 function cellWidthAt16(family) {
-  const context = document.createElement("canvas").getContext("2d");
-  context.font = `16px ${family}`;
-  return context.measureText("W").width || 8;
+  if (!measured.has(family)) {
+    const context = document.createElement("canvas").getContext("2d");
+    context.font = `16px ${family}`;
+    measured.set(family, context.measureText("W").width || 8);
+  }
+  return measured.get(family);
 }
 function fit() {
   const room = screen.parentElement.clientWidth - (screen.offsetWidth - screen.clientWidth) - 16;

@@ -91,8 +91,8 @@ async function through(stream, bytes) {
   const out = new Response(new Blob([bytes]).stream().pipeThrough(stream));
   return new Uint8Array(await out.arrayBuffer());
 }
-export const deflate = (bytes) => through(new CompressionStream("deflate-raw"), bytes);
-export const inflate = (bytes) => through(new DecompressionStream("deflate-raw"), bytes);
+const deflate = (bytes) => through(new CompressionStream("deflate-raw"), bytes);
+const inflate = (bytes) => through(new DecompressionStream("deflate-raw"), bytes);
 
 // A file's text for the editor: UTF-8 as it is (a byte-order mark and CR LF
 // kept), else Shift_JIS, which the program reads too, made UTF-8.
@@ -115,7 +115,7 @@ function place(doc, line, column) {
 }
 
 // The lines of --check for `name`: { line, column, severity, message }.
-export function problemsOf(lines, name) {
+function problemsOf(lines, name) {
   const prefix = `${name}:`;
   const found = [];
   for (const line of lines) {
