@@ -327,19 +327,32 @@ LineInput& line_input()
 }
 
 // CHATTERBOTS_IDLE: how long, in seconds, the input may stay without a
-// byte before it counts as ended; unset, 0 or not a number: for ever.  In
-// milliseconds, or 0.
-int idle_limit_ms()
+// byte before it counts as ended.  Unset, empty or 0: for ever.  Digits
+// only, so that a value a server's protection was meant to have (a CR from
+// an environment file with CRLF ends, a sign, a fraction, a word) is never
+// taken for "no limit"; a value past the cap is the cap.
+constexpr long long idle_cap_seconds = 2'000'000;  // about 23 days, in an int of milliseconds
+
+struct IdleLimit {
+    bool valid = true;
+    int ms = 0;  // 0: no limit
+};
+
+IdleLimit idle_limit()
 {
     const char* seconds = std::getenv("CHATTERBOTS_IDLE");
-    if (!seconds || !*seconds) return 0;
+    IdleLimit limit;
+    if (!seconds) return limit;
     long long n = 0;
     for (const char* c = seconds; *c; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        n = std::min(n * 10 + (*c - '0'), 2'000'000LL);  // about 23 days at the most
+        if (*c < '0' || *c > '9') return {false, 0};
+        n = std::min(n * 10 + (*c - '0'), idle_cap_seconds);
     }
-    return static_cast<int>(n * 1000);
+    limit.ms = static_cast<int>(n * 1000);
+    return limit;
 }
+
+int idle_limit_ms() { return idle_limit().ms; }
 
 class StandardInput {
 public:
@@ -526,5 +539,29 @@ void terminate_process(int status)
 }
 
 std::size_t read_input(char* into, std::size_t room) { return standard_input().read(into, room); }
+
+void refuse_a_bad_idle_limit()
+{
+    if (idle_limit().valid) return;
+    // The value as it was given, its control bytes, quotes, backslashes and
+    // bytes from 0x80 escaped, and cut when it is long.
+    const char* c = std::getenv("CHATTERBOTS_IDLE");
+    char shown[160];
+    std::size_t n = 0;
+    for (; *c && n < 120; ++c) {
+        const auto b = static_cast<unsigned char>(*c);
+        if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\')
+            n += static_cast<std::size_t>(std::snprintf(shown + n, sizeof shown - n, "\\x%02X", b));
+        else
+            shown[n++] = *c;
+    }
+    if (*c) n += static_cast<std::size_t>(std::snprintf(shown + n, sizeof shown - n, "..."));
+    shown[n] = '\0';
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: CHATTERBOTS_IDLE is \"%s\", not a whole number of seconds such as 600\n",
+                  host::program_name(), shown);
+    host::write_error_line(line);
+    host::system_exit(stream_failed);
+}
 
 }  // namespace dos

@@ -23,7 +23,8 @@
 // folder, closed, failing) ends the input as its end would, and is told
 // as a write error is ("chatbot: read error: Is a directory"), with the
 // status stream_failed.  With CHATTERBOTS_IDLE set to a number of seconds,
-// an input without a byte for that long ends as its end would.
+// an input without a byte for that long ends as its end would; a value that
+// is not a whole number of seconds is refused before anything is said.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +57,12 @@ void flush_output();
 // Ends the process with `status` (function 4Ch), all output written first;
 // with stream_failed instead when some of it could not be, or input failed.
 [[noreturn]] void terminate_process(int status);
+
+// Ends the process with stream_failed, said in one line on standard error,
+// when CHATTERBOTS_IDLE is set to anything but digits (empty and 0 are no
+// limit; a value past 2,000,000 seconds is that many).  Called before a
+// conversation starts, so that a server's idle limit is never silently off.
+void refuse_a_bad_idle_limit();
 
 // Function 3Fh on the standard input: up to `room` bytes of the stream at
 // `into` (room for two at least), waiting for at least one; 0 at the end of

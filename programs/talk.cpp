@@ -13,6 +13,7 @@ void ConsoleHost::clear_screen() { console::clear_screen(); }
 
 int talk(const engine::PersonaScript& script, ConsoleHost& host)
 {
+    dos::refuse_a_bad_idle_limit();
     // The last reply and the bell are written out before the process ends.
     dos::terminate_process(engine::run_conversation(script, host));
 }

@@ -209,6 +209,51 @@ TEST_F(Programs, AFailingStreamIsToldWithStatusTwo)
     std::filesystem::remove_all(folder);
 }
 
+// An idle limit that is not a whole number of seconds would leave a server
+// without it: it is told in one line, nothing else is said, and the status
+// is 2.  Empty and 0 are no limit; a value past the cap is the cap.
+TEST_F(Programs, AnIdleLimitThatIsNoWholeNumberIsRefused)
+{
+    struct Case {
+        std::string value;
+        std::string told;  // nothing: the conversation runs
+    };
+    const Case cases[] = {
+        {"600\r", "chatbot: CHATTERBOTS_IDLE is \"600\\x0D\", not a whole number of seconds such as 600\n"},
+        {"1.5", "chatbot: CHATTERBOTS_IDLE is \"1.5\", not a whole number of seconds such as 600\n"},
+        {" 1", "chatbot: CHATTERBOTS_IDLE is \" 1\", not a whole number of seconds such as 600\n"},
+        {"1 ", "chatbot: CHATTERBOTS_IDLE is \"1 \", not a whole number of seconds such as 600\n"},
+        {"-1", "chatbot: CHATTERBOTS_IDLE is \"-1\", not a whole number of seconds such as 600\n"},
+        {"+5", "chatbot: CHATTERBOTS_IDLE is \"+5\", not a whole number of seconds such as 600\n"},
+        {"abc", "chatbot: CHATTERBOTS_IDLE is \"abc\", not a whole number of seconds such as 600\n"},
+        {"10m", "chatbot: CHATTERBOTS_IDLE is \"10m\", not a whole number of seconds such as 600\n"},
+        {"\"\\", "chatbot: CHATTERBOTS_IDLE is \"\\x22\\x5C\", not a whole number of seconds such as 600\n"},
+        {std::string(200, 'x'), "chatbot: CHATTERBOTS_IDLE is \"" + std::string(120, 'x') + "...\", not a whole number of seconds such as 600\n"},
+        {"", ""},
+        {"0", ""},
+        {"600", ""},
+        {"99999999999999999999999", ""},
+    };
+    Launch l = launch(chatbot, 34, 56);
+    char folder[] = "/tmp/chatterbot-idle-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    l.errors_to = std::string(folder) + "/errors";
+    const std::string conversation = tests::raw_stream(tests::converse(*chatbot.script, "taro\n", 34, 56).output);
+    for (const Case& c : cases) {
+        l.environment = {"CHATTERBOTS_IDLE=" + c.value};
+        Result r = tests::run_with_input(l, "taro\n");
+        EXPECT_EQ(tests::read_file(l.errors_to), c.told) << c.value;
+        if (c.told.empty()) {
+            EXPECT_EQ(r.status, 0) << c.value;
+            EXPECT_EQ(r.output, conversation) << c.value;
+        } else {
+            EXPECT_EQ(r.status, 2) << c.value;
+            EXPECT_EQ(r.output, "") << c.value;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A shell's terminal in the raw mode: the stream's CR LF reaches it as it is,
 // with no CR added by the terminal's output processing.
 TEST_F(Programs, TheRawStreamReachesATerminalAsItIs)
