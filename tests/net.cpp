@@ -25,21 +25,42 @@ int free_port()
     return ntohs(a.sin_port);
 }
 
-int connect_to(int port, int receive_buffer)
+namespace {
+
+int connect_once(int port, int receive_buffer, const char* source)
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    if (source) {
+        inet_pton(AF_INET, source, &a.sin_addr);
+        if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(s);
+            return -1;
+        }
+    }
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    close(s);
+    return -1;
+}
+
+int connect_retrying(int port, int receive_buffer, const char* source)
 {
     for (int attempt = 0; attempt < 250; ++attempt) {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        if (receive_buffer > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-        close(s);
+        if (int s = connect_once(port, receive_buffer, source); s >= 0) return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
 }
+
+}  // namespace
+
+int connect_to(int port, int receive_buffer) { return connect_retrying(port, receive_buffer, nullptr); }
+
+int connect_from(const char* source, int port) { return connect_retrying(port, 0, source); }
 
 bool read_until(int s, std::string& got, std::size_t& from, const std::string& text)
 {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,54 +24,93 @@
 #include "personas/adult/script.hpp"
 #include "net.hpp"
 #include "run_program.hpp"
+#include "tmux.hpp"
 
 namespace {
 
+using tests::connect_from;
 using tests::connect_to;
 using tests::free_port;
 using tests::read_until;
 
-// contrib/serve-tcp on `port`, serving the chatbot the tests run, with the
-// clock fixed.
-pid_t start_server(int port)
+// contrib/serve-tcp (or a copy of it at `script`) on `port`, serving the
+// chatbot the tests run with the clock fixed, with `settings` (NAME=VALUE)
+// in its environment; its standard error, the server's log, into `log`.
+// The server and its conversations are a process group of their own.
+struct ServeTcp {
+    std::vector<std::string> settings;
+    std::string script = SOURCE_DIR "/contrib/serve-tcp";
+    std::string path;  // PATH; by default the tested chatbot's folder first
+    std::string log = "/dev/null";
+};
+
+pid_t start_server(int port, const ServeTcp& how = {})
 {
     pid_t server = fork();
     if (server == 0) {
+        setpgid(0, 0);
         std::string program = tests::program_path("CHATBOT");
-        std::string path = program.substr(0, program.rfind('/')) + ":/usr/bin:/bin";
+        std::string path = how.path.empty() ? program.substr(0, program.rfind('/')) + ":/usr/bin:/bin" : how.path;
         setenv("PATH", path.c_str(), 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("TZ", "UTC", 1);
         setenv("FAKETIME", "2026-12-20 12:34:56", 1);
         setenv("LD_PRELOAD", tests::faketime_library().c_str(), 1);
+        for (const std::string& s : how.settings) putenv(const_cast<char*>(s.c_str()));
+        int log = open(how.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(log, 2);
         std::string port_text = std::to_string(port);
-        execl("/bin/sh", "sh", SOURCE_DIR "/contrib/serve-tcp", "chatbot", port_text.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sh", "sh", how.script.c_str(), "chatbot", port_text.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    setpgid(server, server);
     return server;
 }
 
 // The same, once it listens.
-pid_t start_listening_server(int port)
+pid_t start_listening_server(int port, const ServeTcp& how = {})
 {
-    const pid_t server = start_server(port);
+    const pid_t server = start_server(port, how);
     const int probe = connect_to(port);
     if (probe >= 0) close(probe);
     return server;
 }
 
+// The server and every conversation it started, as when its machine dies.
 void stop_server(pid_t server)
 {
-    kill(server, SIGTERM);
+    kill(-server, SIGKILL);
     waitpid(server, nullptr, 0);
 }
+
+// What arrives until the peer closes (ten seconds at most).
+std::string read_to_end(int s)
+{
+    std::string got;
+    std::size_t seen = 0;
+    while (read_until(s, got, seen, "\x01")) {
+    }
+    return got;
+}
+
+// The engine's conversation of these UTF-8 lines, as a UTF-8 client gets it.
+std::string conversation_of(const std::string& utf8_input)
+{
+    return tests::converted_stream(
+        tests::converse(personas::adult::script, tests::recode(utf8_input, "UTF-8", "CP932"), 34, 56).output);
+}
+
+// The busy line of serve-tcp, as a client of either kind gets it.
+const std::string busy_line =
+    "申し訳ありません。ただいま混み合っています。しばらくしてから、またどうぞ。 (The server is busy; please try again later.)";
 
 class Serving : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (tests::faketime_library().empty() || system("command -v socat >/dev/null") != 0)
-            GTEST_SKIP() << "socat or libfaketime is not installed";
+        if (tests::faketime_library().empty() || system("command -v tcpsvd >/dev/null") != 0 ||
+            system("command -v socat >/dev/null") != 0)
+            GTEST_SKIP() << "ipsvd (tcpsvd), socat or libfaketime is not installed";
     }
 };
 
@@ -147,7 +187,8 @@ TEST_F(Serving, AHalfClosingClientGetsEveryReply)
 
 // Bursts: 200 clients connect at once, each sends all its lines and
 // half-closes in its first segments, as a script with nc does; five times
-// over, every one of them gets its whole conversation, none a reset.
+// over, every one of them gets its whole conversation, none a reset: those
+// beyond the 32 at once wait in the backlog for their turn.
 TEST_F(Serving, BurstsOfHalfClosingClientsLoseNothing)
 {
     const int port = free_port();
@@ -163,6 +204,11 @@ TEST_F(Serving, BurstsOfHalfClosingClientsLoseNothing)
         std::vector<pollfd> connecting;
         for (int k = 0; k < clients; ++k) {
             int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            // Each from an address of its own, as many users are.
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            from.sin_addr.s_addr = htonl(0x7F000100u + static_cast<std::uint32_t>(k + 1));  // 127.0.1.k+1
+            bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -217,6 +263,132 @@ TEST_F(Serving, TheReadmesClientEndsWithTheConversation)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }
 
+// The processes a server has started: its conversations.
+std::vector<pid_t> conversations_of(pid_t server)
+{
+    std::vector<pid_t> children;
+    std::istringstream in(tests::read_file("/proc/" + std::to_string(server) + "/task/" + std::to_string(server) + "/children"));
+    for (pid_t pid; in >> pid;) children.push_back(pid);
+    return children;
+}
+
+// Every conversation runs with the idle limit, 600 seconds unless the
+// server was given another, and is the program itself, on its own; a client
+// that never types is cut at the limit.
+TEST_F(Serving, EveryConversationHasTheIdleLimitAndASilentClientIsCut)
+{
+    for (const char* idle : {"", "2"}) {
+        const int port = free_port();
+        ServeTcp how;
+        if (*idle) how.settings = {std::string("CHATTERBOTS_IDLE=") + idle};
+        pid_t server = start_listening_server(port, how);
+        int s = connect_to(port);
+        ASSERT_GE(s, 0);
+        std::string got;
+        std::size_t seen = 0;
+        ASSERT_TRUE(read_until(s, got, seen, "]] "));
+        const auto greeted = std::chrono::steady_clock::now();
+        // The probe's conversation, which start_listening_server's connection began, ends by itself.
+        std::vector<pid_t> children = conversations_of(server);
+        for (int i = 0; i < 200 && children.size() > 1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            children = conversations_of(server);
+        }
+        ASSERT_EQ(children.size(), 1u);
+        std::string environment = tests::read_file("/proc/" + std::to_string(children[0]) + "/environ");
+        const std::string want = std::string("CHATTERBOTS_IDLE=") + (*idle ? idle : "600");
+        EXPECT_NE(("\0" + environment).find("\0" + want + '\0'), std::string::npos) << idle;
+        EXPECT_EQ(conversations_of(children[0]).size(), 0u);  // no process of its own besides the program
+        EXPECT_EQ(tests::read_file("/proc/" + std::to_string(children[0]) + "/comm"), "chatbot\n");
+        if (*idle) {
+            EXPECT_FALSE(read_until(s, got, seen, "\x01"));
+            const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - greeted).count();
+            EXPECT_GT(waited, 1.5);
+            EXPECT_LT(waited, 8);
+            EXPECT_EQ(got, conversation_of(""));  // the end of input's end: the row ended
+        }
+        close(s);
+        stop_server(server);
+    }
+}
+
+// Four conversations at once from one address; the fifth from it is told
+// in one line that the server is busy, in the clients' codeset, and closed,
+// while another address is still served.
+TEST_F(Serving, TheFifthConnectionFromOneAddressIsToldTheServerIsBusy)
+{
+    struct Case {
+        const char* locale;
+        std::string busy;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", busy_line + "\n"},
+        {"ja_JP.SJIS", tests::recode(busy_line, "UTF-8", "CP932") + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        const int port = free_port();
+        ServeTcp how;
+        how.settings = {std::string("LC_ALL=") + c.locale};
+        pid_t server = start_listening_server(port, how);
+        std::vector<int> four;
+        for (int k = 0; k < 4; ++k) {
+            four.push_back(connect_from("127.0.0.2", port));
+            std::string got;
+            std::size_t seen = 0;
+            EXPECT_TRUE(read_until(four.back(), got, seen, "]] ")) << c.locale << " " << k;
+        }
+        int fifth = connect_from("127.0.0.2", port);
+        ASSERT_GE(fifth, 0);
+        EXPECT_EQ(read_to_end(fifth), c.busy) << c.locale;
+        close(fifth);
+        int other = connect_from("127.0.0.3", port);
+        std::string got;
+        std::size_t seen = 0;
+        EXPECT_TRUE(read_until(other, got, seen, "]] ")) << c.locale;
+        close(other);
+        for (int s : four) close(s);
+        stop_server(server);
+    }
+}
+
+// A checkout anywhere serves, a folder with a space in its name too, with
+// the programs built in it.
+TEST_F(Serving, ACheckoutWhosePathHasASpaceServes)
+{
+    char scratch[] = "/tmp/chatterbots-serve-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string root = std::string(scratch) + "/my chatbots";
+    tests::shell_output("mkdir -p '" + root + "/contrib' '" + root + "/build' && cp " SOURCE_DIR "/contrib/serve-tcp '" + root +
+                        "/contrib/' && cp " + tests::program_path("CHATBOT") + " '" + root + "/build/'");
+    const int port = free_port();
+    ServeTcp how;
+    how.script = root + "/contrib/serve-tcp";
+    how.path = "/usr/bin:/bin";
+    pid_t server = start_listening_server(port, how);
+    int s = connect_to(port);
+    ASSERT_GE(s, 0);
+    const std::string input = "たろう\nすきだよ\nq\ny\n";
+    ASSERT_EQ(write(s, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    EXPECT_EQ(read_to_end(s), conversation_of(input));
+    close(s);
+    stop_server(server);
+    tests::shell_output(std::string("rm -rf ") + scratch);
+}
+
+// serve-tcp does not start on an idle limit the program would refuse: the
+// program's own line, status 2, and nothing listens.
+TEST_F(Serving, ABadIdleLimitKeepsTheServerFromStarting)
+{
+    const std::string command = "CHATTERBOTS_IDLE='600\r' PATH=" +
+                                tests::program_path("CHATBOT").substr(0, tests::program_path("CHATBOT").rfind('/')) +
+                                ":/usr/bin:/bin sh " SOURCE_DIR "/contrib/serve-tcp chatbot " + std::to_string(free_port()) +
+                                " 2>&1; echo \"status $?\"";
+    EXPECT_EQ(tests::shell_output(command),
+              "chatbot: CHATTERBOTS_IDLE is \"600\\x0D\", not a whole number of seconds such as 600\nstatus 2\n");
+    EXPECT_EQ(tests::shell_output("CHATTERBOTS_PER_ADDRESS=four sh " SOURCE_DIR "/contrib/serve-tcp chatbot 1 2>&1; echo \"status $?\""),
+              "serve-tcp: CHATTERBOTS_PER_ADDRESS is \"four\", not a whole number\nstatus 2\n");
+}
+
 // The units as committed: systemd takes them, the service is sandboxed
 // below an exposure of 2, the socket listens on loopback only, and a
 // goodbye is no failure.
@@ -228,93 +400,152 @@ TEST(Units, TheSystemdUnitsAreSoundAndHardened)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// HAProxy in front of two machines' worth of contrib/serve-tcp, with the
-// committed configuration: 100 conversations at once through it, each the
-// engine's own with its own name, spread over both; nothing left running.
-TEST_F(Serving, ABalancerSpreadsConversationsOverTwoServers)
-{
-    if (system("command -v haproxy >/dev/null") != 0) GTEST_SKIP() << "haproxy is not installed";
-    const int front = free_port(), back1 = free_port(), back2 = free_port();
-    char scratch[] = "/tmp/chatterbots-haproxy-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    const std::string folder = scratch, config = folder + "/haproxy.cfg", stats = folder + "/stats.sock";
-    // The committed configuration, its addresses made this machine's loopback ones.
-    std::string sed = "sed -e 's|bind 127.0.0.1:7000|bind 127.0.0.1:" + std::to_string(front) + "|' -e 's|192.0.2.11:7000|127.0.0.1:" +
-                      std::to_string(back1) + "|' -e 's|192.0.2.12:7000|127.0.0.1:" + std::to_string(back2) +
-                      "|' -e 's|^global$|global\\n    stats socket " + stats + "|' " SOURCE_DIR "/contrib/haproxy/chatbot.cfg > " + config;
-    ASSERT_EQ(system(sed.c_str()), 0) << sed;
-    ASSERT_EQ(system(("haproxy -q -c -f " + config).c_str()), 0);
-    pid_t server1 = start_server(back1), server2 = start_server(back2);
-    int s1 = connect_to(back1), s2 = connect_to(back2);
-    close(s1), close(s2);
-    pid_t balancer = fork();
-    if (balancer == 0) {
-        execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    // Once the balancer has found both machines up.
-    auto stat = [&] {
-        std::string out;
-        if (std::FILE* p = popen(("echo 'show stat' | socat - UNIX-CONNECT:" + stats + " 2>/dev/null").c_str(), "r")) {
-            char buffer[4096];
-            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-            pclose(p);
+// HAProxy with the committed configuration in front of three machines'
+// worth of contrib/serve-tcp (set, as the configuration says, for a
+// balancer's one address), its addresses made this machine's loopback
+// ones; stopped, with the machines, when it goes.
+class Balancer : public Serving {
+protected:
+    void SetUp() override
+    {
+        Serving::SetUp();
+        if (IsSkipped()) return;
+        if (system("command -v haproxy >/dev/null") != 0) GTEST_SKIP() << "haproxy is not installed";
+        front_ = free_port();
+        char scratch[] = "/tmp/chatterbots-haproxy-XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        folder_ = scratch;
+        const std::string config = folder_ + "/haproxy.cfg";
+        stats_ = folder_ + "/stats.sock";
+        std::string sed = "sed -e 's|bind 127.0.0.1:7000|bind 127.0.0.1:" + std::to_string(front_) + "|' -e 's|^global$|global\\n    stats socket " +
+                          stats_ + "|'";
+        ServeTcp how;
+        how.settings = {"CHATTERBOTS_PER_ADDRESS=0"};
+        for (int m = 1; m <= 3; ++m) {
+            const int port = free_port();
+            sed += " -e 's|192.0.2.1" + std::to_string(m) + ":7000|127.0.0.1:" + std::to_string(port) + "|'";
+            machines_.push_back(start_listening_server(port, how));
         }
-        return out;
-    };
-    auto up = [](const std::string& table, const char* machine) {
-        std::size_t at = table.find(std::string("machines,") + machine + ",");
-        return at != std::string::npos && table.substr(at, table.find('\n', at) - at).find(",UP,") != std::string::npos;
-    };
-    for (int i = 0; i < 500 && !(up(stat(), "machine1") && up(stat(), "machine2")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-    constexpr std::size_t conversations = 100;
-    std::vector<std::string> got(conversations);
-    std::vector<std::thread> clients;
-    for (std::size_t k = 0; k < conversations; ++k)
-        clients.emplace_back([&, k] {
-            int s = connect_to(front);
-            if (s < 0) return;
-            std::size_t seen = 0;
-            for (std::string line : {"user" + std::to_string(k), std::string("そうかな"), std::string("q"), std::string("y")}) {
-                if (!read_until(s, got[k], seen, "]]")) break;
-                line += "\n";
-                if (write(s, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
-            }
-            while (read_until(s, got[k], seen, "\x01")) {
-            }
-            close(s);
-        });
-    for (std::thread& c : clients) c.join();
-
-    // Both servers took a share, as the balancer counts them.
-    std::string counts = stat();
-    kill(balancer, SIGTERM);
-    waitpid(balancer, nullptr, 0);
-    stop_server(server1);
-    stop_server(server2);
-    EXPECT_NE(kill(server1, 0), 0);
-    EXPECT_NE(kill(server2, 0), 0);
-    system(("rm -rf " + folder).c_str());
-
-    for (std::size_t k = 0; k < conversations; ++k) {
-        std::string input = "user" + std::to_string(k) + "\n" + std::string("そうかな\nq\ny\n"_s);
-        tests::Outcome want = tests::converse(personas::adult::script, input, 34, 56);
-        EXPECT_EQ(got[k], tests::converted_stream(want.output)) << "conversation " << k;
+        sed += " " SOURCE_DIR "/contrib/haproxy/chatbot.cfg > " + config;
+        ASSERT_EQ(system(sed.c_str()), 0) << sed;
+        ASSERT_EQ(system(("haproxy -q -c -f " + config).c_str()), 0);
+        balancer_ = fork();
+        if (balancer_ == 0) {
+            execlp("haproxy", "haproxy", "-q", "-db", "-f", config.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && !(up("machine1") && up("machine2") && up("machine3")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // "show stat" is CSV: proxy name, server name, ..., the 8th field the sessions it has had.
-    for (const char* machine : {"machine1", "machine2"}) {
+
+    void TearDown() override
+    {
+        if (balancer_ > 0) {
+            kill(balancer_, SIGTERM);
+            waitpid(balancer_, nullptr, 0);
+        }
+        for (pid_t m : machines_) stop_server(m);
+        if (!folder_.empty()) system(("rm -rf " + folder_).c_str());
+    }
+
+    // HAProxy's "show stat", a CSV table.
+    std::string stat() const
+    {
+        return tests::shell_output("echo 'show stat' | socat - UNIX-CONNECT:" + stats_ + " 2>/dev/null");
+    }
+
+    // Whether the balancer takes `machine` to be up (a first check pending, or
+    // one failed, is "UP 1/2": still up).
+    bool up(const char* machine) const
+    {
+        const std::string table = stat();
+        std::size_t at = table.find(std::string("machines,") + machine + ",");
+        return at != std::string::npos && table.substr(at, table.find('\n', at) - at).find(",UP") != std::string::npos;
+    }
+
+    // A user's conversation from `source`, a line every 100 ms: what came back.
+    std::string converse_through(const std::string& source, const std::string& name) const
+    {
+        int s = connect_from(source.c_str(), front_);
+        if (s < 0) return "";
+        std::string got;
+        std::size_t seen = 0;
+        for (std::string line : {name, std::string("そうかな"), std::string("q"), std::string("y")}) {
+            if (!read_until(s, got, seen, "]]")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            line += "\n";
+            if (write(s, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+        }
+        got += read_to_end(s);
+        close(s);
+        return got;
+    }
+
+    int front_ = 0;
+    std::string folder_, stats_;
+    std::vector<pid_t> machines_;
+    pid_t balancer_ = -1;
+};
+
+// Users arrive every 20 ms, one from each address; a third of the way in,
+// one machine dies with its conversations.  The others' conversations all
+// finish, and every user who came after is served whole, though the health
+// checks have not noticed yet: the balancer takes a refused connection to
+// another machine.
+TEST_F(Balancer, AMachineThatDiesLosesNoNewUser)
+{
+    constexpr std::size_t users = 90, dies_at = 30;
+    std::vector<std::string> got(users);
+    std::vector<std::thread> clients;
+    for (std::size_t k = 0; k < users; ++k) {
+        if (k == dies_at) stop_server(machines_[1]);
+        clients.emplace_back([&, k] { got[k] = converse_through("127.0.2." + std::to_string(k + 1), "user" + std::to_string(k)); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& c : clients) c.join();
+    EXPECT_TRUE(up("machine2")) << "the checks noticed: the test tried nothing";
+
+    int whole_before = 0;
+    for (std::size_t k = 0; k < users; ++k) {
+        const bool whole = got[k] == conversation_of("user" + std::to_string(k) + "\nそうかな\nq\ny\n");
+        if (k >= dies_at)
+            EXPECT_TRUE(whole) << "user " << k << " came after the machine died and got " << got[k].size() << " bytes";
+        else
+            whole_before += whole;
+    }
+    // Those the dead machine held ended with it; the others' did not.
+    EXPECT_GE(whole_before, dies_at / 2);
+    // Both living machines took a share ("show stat": the 8th field is the sessions a server has had).
+    const std::string counts = stat();
+    for (const char* machine : {"machine1", "machine3"}) {
         std::size_t at = counts.find(std::string("machines,") + machine + ",");
         ASSERT_NE(at, std::string::npos) << counts;
         std::string row = counts.substr(at, counts.find('\n', at) - at);
         int field = 0;
         std::size_t i = 0;
         for (; i < row.size() && field < 7; ++i) field += row[i] == ',';
-        int sessions = std::atoi(row.c_str() + i);
-        EXPECT_GT(sessions, 10) << machine << ": " << row;
+        EXPECT_GT(std::atoi(row.c_str() + i), 20) << machine << ": " << row;
     }
+}
+
+// One client address holds four conversations at once; its fifth and sixth
+// connections are closed at once, and another address is still served.
+TEST_F(Balancer, OneClientCannotTakeEveryPlace)
+{
+    std::vector<int> held;
+    for (int k = 0; k < 4; ++k) {
+        held.push_back(connect_from("127.0.0.9", front_));
+        std::string got;
+        std::size_t seen = 0;
+        EXPECT_TRUE(read_until(held.back(), got, seen, "]] ")) << k;
+    }
+    for (int k = 0; k < 2; ++k) {
+        int s = connect_from("127.0.0.9", front_);
+        EXPECT_EQ(read_to_end(s), "") << k;
+        close(s);
+    }
+    EXPECT_EQ(converse_through("127.0.0.10", "taro"), conversation_of("taro\nそうかな\nq\ny\n"));
+    for (int s : held) close(s);
 }
 
 }  // namespace
