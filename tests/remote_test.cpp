@@ -1,7 +1,7 @@
 // Remote terminals as public services give them: a real sshd on a loopback
 // port with contrib/ssh/chatterbots.conf and a real ssh client, and the
-// telnet daemon behind socat with a real telnet client in a pseudo-
-// terminal.  Each daemon gives the program a pseudo-terminal, so its own
+// telnet unit's daemon behind tcpsvd with a real telnet client in a
+// pseudo-terminal.  Each daemon gives the program a pseudo-terminal, so its own
 // line input runs; the replies must be the engine's for the lines typed.
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,7 +171,7 @@ protected:
                             "/authorized_keys");
         // The fragment as committed, for this account and this chatbot.
         tests::shell_output("sed -e 's|^Match User chat,baby$|Match User " + user_ + "|' -e 's|^Match User chat$|Match User " +
-                            user_ + "|' -e 's|ForceCommand /usr/games/chatbot|ForceCommand " + d + "/run-chatbot|' " +
+                            user_ + "|' -e 's|ForceCommand exec /usr/games/chatbot|ForceCommand exec " + d + "/run-chatbot|' " +
                             "-e 's|CHATTERBOTS_IDLE=600|CHATTERBOTS_IDLE=" + std::to_string(idle_seconds) + "|' " +
                             SOURCE_DIR "/contrib/ssh/chatterbots.conf > " + d + "/fragment.conf");
         port_ = tests::free_port();
@@ -247,15 +249,47 @@ TEST_F(Ssh, ACommandOnTheLineGetsTheConversationInstead)
 }
 
 // The fragment's idle limit (made 3 seconds here): a conversation nobody
-// types into ends by itself, and the connection with it.
+// types into ends by itself, and the connection with it.  Meanwhile the
+// login is sshd's and the program's processes, no shell left waiting.
 TEST_F(Ssh, AConversationNobodyTypesIntoEndsByItself)
 {
     std::vector<std::string> args = ssh({"-tt", "-o", "SetEnv=LANG=C.UTF-8", user_ + "@127.0.0.1"});
     args.insert(args.begin(), "/usr/bin/ssh");
-    const Silent s = never_typing(args);
+    Silent s;
+    std::thread client([&] { s = never_typing(args); });
+    std::string processes, parent;
+    for (int i = 0; i < 200 && processes.find("chatbot") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        processes = tests::shell_output("ps -o comm= -u " + user_);
+        parent = tests::shell_output("ps -o comm= -p \"$(ps -o ppid= -p \"$(pgrep -u " + user_ + " -x chatbot)\")\"");
+    }
+    client.join();
+    EXPECT_NE(processes.find("chatbot\n"), std::string::npos) << processes;
+    EXPECT_EQ(("\n" + processes).find("\nsh\n"), std::string::npos) << processes;
+    EXPECT_EQ(parent, "sshd\n") << processes;
     EXPECT_NE(s.output.find("君の名は"), std::string::npos) << s.output;
     EXPECT_GE(s.seconds, idle_seconds - 0.5) << s.output;
     EXPECT_LT(s.seconds, idle_seconds + 10) << s.output;
+}
+
+// A rush: 100 logins within a second, each from an address of its own, and
+// every one of them holds its conversation to the farewell.
+TEST_F(Ssh, AHundredLoginsArrivingAtOnceAreAllServed)
+{
+    const std::string& d = scratch_.folder;
+    std::string options;
+    for (const std::string& a : ssh({"-T"})) options += " '" + a + "'";
+    tests::shell_output("for k in $(seq 1 100); do printf 'user%s\\nq\\ny\\n' $k | timeout 60 ssh" + options + " -b 127.0.3.$k " + user_ +
+                        "@127.0.0.1 > " + d + "/login.$k 2>&1 & done; wait");
+    const std::string farewell = tests::converted_stream("by . ポルカ座の愉快な仲間たち"_s);
+    int served = 0;
+    std::string refused;
+    for (int k = 1; k <= 100; ++k) {
+        const std::string got = tests::read_file(d + "/login." + std::to_string(k));
+        if (got.find(farewell) != std::string::npos) ++served;
+        else if (refused.empty()) refused = got;
+    }
+    EXPECT_EQ(served, 100) << refused;
 }
 
 TEST_F(Ssh, EveryKindOfForwardingIsRefused)
@@ -304,31 +338,62 @@ TEST_F(Ssh, EveryKindOfForwardingIsRefused)
 
 // --- Telnet -------------------------------------------------------------------
 
-TEST(Telnet, AConversationThroughTheDaemonWithARealClient)
+// The telnet unit's daemon, as its ExecStart and Environment give it, for
+// every connection on `port` (tcpsvd standing in for the socket unit), with
+// the scratch copy of chatbot and `idle` for the unit's idle limit; on the
+// processors `cpus` only, when given.
+pid_t start_telnet(const Scratch& scratch, int port, int idle, const std::string& cpus = "")
 {
-    if (!have("/usr/sbin/telnetd") || !have("telnet") || !have("socat"))
-        GTEST_SKIP() << "inetutils-telnetd, telnet or socat is not installed";
-    if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    Scratch scratch;
-    const int port = tests::free_port();
-    // The daemon does the protocol and the pseudo-terminal; socat gives it the connection itself.
-    pid_t server = spawn({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                          "EXEC:/usr/sbin/telnetd --no-hostinfo --exec-login=" + scratch.folder + "/run-chatbot,nofork"});
+    const std::string unit = SOURCE_DIR "/contrib/systemd/chatbot-telnet@.service";
+    std::istringstream command(tests::shell_output("sed -n 's|^ExecStart=||p' " + unit));
+    const std::string environment = tests::shell_output("sed -n 's|^Environment=||p' " + unit);
+    EXPECT_NE(environment.find("CHATTERBOTS_IDLE=600\n"), std::string::npos) << environment;
+    std::vector<std::string> argv;
+    if (!cpus.empty()) argv = {"/usr/bin/taskset", "-c", cpus};
+    argv.insert(argv.end(), {"/usr/bin/env", "CHATTERBOTS_IDLE=" + std::to_string(idle), "/usr/bin/tcpsvd", "-l", "localhost",
+                             "127.0.0.1", std::to_string(port)});
+    for (std::string word; command >> word; argv.push_back(word))
+        if (std::size_t at = word.find("/usr/games/chatbot"); at != std::string::npos)
+            word.replace(at, std::strlen("/usr/games/chatbot"), scratch.folder + "/run-chatbot");
+    pid_t server = spawn(argv);
     for (int i = 0; i < 250 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return server;
+}
+
+class Telnet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (system("/bin/busybox telnetd --help >/dev/null 2>&1") != 0 || !have("telnet") || !have("tcpsvd"))
+            GTEST_SKIP() << "busybox-static (its telnetd), telnet or ipsvd (tcpsvd) is not installed";
+        if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    }
 
     // The client in a terminal of its own, 8-bit clean and with no escape
     // character, Enter as a terminal sends it.
-    tests::Launch l;
-    l.program = "/usr/bin/telnet";
-    l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(port)};
-    l.fixed_clock = false;
-    l.locale = "C.UTF-8";
-    l.terminal = true;
-    l.terminal_raw_output = false;
-    l.terminal_output_processing = false;  // what the daemon sent, as it sent it
-    l.enter = "\r";
+    static tests::Result talk(int port, const std::vector<std::string>& lines)
+    {
+        tests::Launch l;
+        l.program = "/usr/bin/telnet";
+        l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(port)};
+        l.fixed_clock = false;
+        l.locale = "C.UTF-8";
+        l.terminal = true;
+        l.terminal_raw_output = false;
+        l.terminal_output_processing = false;  // what the daemon sent, as it sent it
+        l.enter = "\r";
+        return tests::run_line_by_line(l, lines, "]]");
+    }
+
+    Scratch scratch_;
+};
+
+TEST_F(Telnet, AConversationThroughTheDaemonWithARealClient)
+{
+    const int port = tests::free_port();
+    pid_t server = start_telnet(scratch_, port, 600);
     const std::vector<std::string> lines = {"たろう", "そうかな", "ポニーテール", "q", "y"};
-    tests::Result run = tests::run_line_by_line(l, lines, "]]");
+    tests::Result run = talk(port, lines);
     stop(server);
     EXPECT_FALSE(run.stalled) << run.output;
     EXPECT_NE(run.output.find("ふーんたろうっていうのか。"), std::string::npos) << run.output;  // no negotiation bytes in the name
@@ -336,27 +401,49 @@ TEST(Telnet, AConversationThroughTheDaemonWithARealClient)
     EXPECT_NE(run.output.find("Connection closed by foreign host."), std::string::npos);
 }
 
+// The daemon's processor busy with 15 bounded loops: every one of 30
+// conversations, six at a time, still ends with the whole farewell before
+// the connection closes.
+TEST_F(Telnet, UnderLoadEveryConversationEndsWithTheFarewell)
+{
+    const std::string cpus = have("taskset") && sysconf(_SC_NPROCESSORS_ONLN) > 1 ? "0" : "";
+    const int port = tests::free_port();
+    pid_t server = start_telnet(scratch_, port, 600, cpus);
+    std::vector<pid_t> loops;
+    std::vector<std::string> loop = {"/usr/bin/timeout", "120"};
+    if (!cpus.empty()) loop.insert(loop.end(), {"/usr/bin/taskset", "-c", cpus});
+    loop.insert(loop.end(), {"/bin/sh", "-c", "while :; do :; done"});
+    for (int k = 0; k < 15; ++k) loops.push_back(spawn(loop));
+    const std::string farewell = tests::converted_stream("\x1b[35m"_s + "by . ポルカ座の愉快な仲間たち"_s + "\x1b[m (^^)/"_s);
+    std::vector<int> ended(30, 0);
+    std::vector<std::string> outputs(30);
+    for (std::size_t first = 0; first < ended.size(); first += 6) {
+        std::vector<std::thread> clients;
+        for (std::size_t k = first; k < first + 6; ++k)
+            clients.emplace_back([&, k] {
+                tests::Result run = talk(port, {"user" + std::to_string(k), "そうかな", "q", "y"});
+                std::size_t at = run.output.find(farewell);
+                ended[k] = at != std::string::npos && run.output.find("Connection closed by foreign host.", at) != std::string::npos;
+                outputs[k] = run.output;
+            });
+        for (std::thread& c : clients) c.join();
+    }
+    for (pid_t busy : loops) stop(busy);  // timeout passes the SIGTERM on to its loop
+    stop(server);
+    int farewells = 0;
+    for (std::size_t k = 0; k < ended.size(); ++k) {
+        farewells += ended[k];
+        EXPECT_TRUE(ended[k]) << "conversation " << k << " lost its farewell:\n" << outputs[k].substr(outputs[k].size() > 300 ? outputs[k].size() - 300 : 0);
+    }
+    EXPECT_EQ(farewells, 30);
+}
+
 // The telnet service's idle limit, as its unit gives it to the program
 // (made 3 seconds here): a conversation nobody types into ends by itself.
-TEST(Telnet, AConversationNobodyTypesIntoEndsByItself)
+TEST_F(Telnet, AConversationNobodyTypesIntoEndsByItself)
 {
-    if (!have("/usr/sbin/telnetd") || !have("telnet") || !have("socat"))
-        GTEST_SKIP() << "inetutils-telnetd, telnet or socat is not installed";
-    if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    Scratch scratch;
-    // The daemon's login program as the committed unit names it.
-    const std::string login = tests::shell_output(
-        "sed -n 's/^ExecStart=.*\"\\(--exec-login=[^\"]*\\)\".*/\\1/p' " SOURCE_DIR
-        "/contrib/systemd/chatbot-telnet@.service | sed -e 's|CHATTERBOTS_IDLE=600|CHATTERBOTS_IDLE=" +
-        std::to_string(idle_seconds) + "|' -e 's|/usr/games/chatbot|" + scratch.folder + "/run-chatbot|'");
-    ASSERT_NE(login.find("CHATTERBOTS_IDLE=" + std::to_string(idle_seconds)), std::string::npos) << login;
-    std::ofstream(scratch.folder + "/telnetd") << "#!/bin/sh\nexec /usr/sbin/telnetd --no-hostinfo \""
-                                             << login.substr(0, login.find_last_not_of("\n") + 1) << "\"\n";
-    chmod((scratch.folder + "/telnetd").c_str(), 0755);
     const int port = tests::free_port();
-    pid_t server = spawn({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                          "EXEC:" + scratch.folder + "/telnetd,nofork"});
-    for (int i = 0; i < 250 && !listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pid_t server = start_telnet(scratch_, port, idle_seconds);
     const Silent s = never_typing({"/usr/bin/telnet", "-E", "-8", "127.0.0.1", std::to_string(port)});
     stop(server);
     EXPECT_NE(s.output.find("君の名は"), std::string::npos) << s.output;

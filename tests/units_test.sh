@@ -1,7 +1,7 @@
 #!/bin/sh
 # The systemd units as committed: systemd-analyze verifies them, scores each
 # service's exposure at 2.0 or below, the sockets listen on loopback only,
-# and status 1 is a success.
+# status 1 is a success, and no burst of connections stops a socket.
 # Usage: units_test.sh UNIT_DIR PROGRAM   (PROGRAM stands in for /usr/games/chatbot)
 set -eu
 units=$(cd "$1" && pwd)
@@ -12,7 +12,7 @@ sed -i "s|/usr/games/chatbot|$2|" "$work"/*.service
 cd "$work"
 for socket in chatbot chatbot-telnet; do
     service=$socket@.service
-    case $socket in chatbot-telnet) command -v /usr/sbin/telnetd >/dev/null || { echo "no telnetd: $service not checked"; continue; } ;; esac
+    case $socket in chatbot-telnet) /bin/busybox telnetd --help >/dev/null 2>&1 || { echo "no busybox telnetd (busybox-static): $service not checked"; continue; } ;; esac
     said=$(systemd-analyze verify --man=no "./$socket.socket" "./$service" 2>&1) || true
     [ -z "$said" ] || { echo "systemd-analyze verify $socket: $said"; exit 1; }
     score=$(systemd-analyze security --offline=true "./$service" 2>&1 |
@@ -21,6 +21,7 @@ for socket in chatbot chatbot-telnet; do
     awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }' || { echo "$service: exposure $score is above 2.0"; exit 1; }
     grep -q '^ListenStream=127\.0\.0\.1:[0-9]*$' "$socket.socket" || { echo "$socket.socket does not listen on loopback only"; exit 1; }
     grep -qx 'SuccessExitStatus=1' "$service" || { echo "a goodbye would fail $service"; exit 1; }
+    grep -qx 'TriggerLimitIntervalSec=0' "$socket.socket" || { echo "a burst of connections would stop $socket.socket"; exit 1; }
     echo "$socket units sound; exposure $score"
 done
 # The socket as a balancer's backend: with its drop-in, no limit for one
