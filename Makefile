@@ -15,7 +15,7 @@ configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS)
 MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 
-.PHONY: all build program run run-baby test test-sanitize fuzz web web-serve test-web install package windows windows-package clean
+.PHONY: all build program run run-baby test test-sanitize fuzz web web-serve test-web install package image windows windows-package clean
 
 all: build
 
@@ -118,6 +118,15 @@ package:
 	cmake --build $(BUILD)-package -j $(JOBS)
 	cd $(BUILD)-package && cpack -G DEB
 	@ls $(BUILD)-package/*.deb
+
+# The OCI image: Debian's essential set and tcpsvd, from Debian's packages,
+# with the package build's programs and serve-tcp; localhost/chatterbots in
+# podman's store, and an OCI archive in $(BUILD)-package.
+image:
+	@tools/ensure-deps image
+	$(call configure,package,$(BUILD)-package)
+	cmake --build $(BUILD)-package -j $(JOBS)
+	package/image/make-image $(BUILD)-package $(VERSION) $(BUILD)-package
 
 # Windows: chatbot.exe, babybot.exe and chatterbot.exe, cross-compiled with
 # MinGW-w64 and linked statically (the system's DLLs only); the package is
