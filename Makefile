@@ -126,7 +126,8 @@ image:
 	@tools/ensure-deps image
 	$(call configure,package,$(BUILD)-package)
 	cmake --build $(BUILD)-package -j $(JOBS)
-	package/image/make-image $(BUILD)-package $(VERSION) $(BUILD)-package
+	package/image/make-image $(BUILD)-package localhost/chatterbots:$(VERSION) $(BUILD)-package/chatterbots-$(VERSION)-image.tar
+	podman tag localhost/chatterbots:$(VERSION) localhost/chatterbots:latest
 
 # Windows: chatbot.exe, babybot.exe and chatterbot.exe, cross-compiled with
 # MinGW-w64 and linked statically (the system's DLLs only); the package is
