@@ -47,6 +47,10 @@ class Image : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+#ifdef __SANITIZE_ADDRESS__
+        skipped_ = "the programs are built with the sanitizers, whose runtime the image does not hold";
+#endif
+        if (!skipped_.empty()) return;
         if (geteuid() != 0) skipped_ = "podman's containers here need root";
         else if (tests::faketime_library().empty()) skipped_ = "libfaketime is not installed";
         else

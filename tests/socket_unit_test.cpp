@@ -31,6 +31,9 @@ class SocketUnits : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef __SANITIZE_ADDRESS__
+        GTEST_SKIP() << "the programs are built with the sanitizers, whose runtime the container's root does not hold";
+#endif
         if (geteuid() != 0) GTEST_SKIP() << "a container with systemd in it needs root";
         for (const char* tool : {"podman", "runc", "mmdebstrap"})
             if (shell_output(std::string("command -v ") + tool).empty())
