@@ -46,13 +46,6 @@ std::optional<std::size_t> position_in(const std::string_view (&words)[N], std::
     return std::nullopt;
 }
 
-std::string code_point_name(char32_t cp)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-    return name;
-}
-
 }  // namespace
 
 bool read_decimal(std::string_view text, double& value)
@@ -273,65 +266,15 @@ private:
         skip_space();
         where = here();
         if (peek() != '"') return fail("expected " + std::string(what) + " in double quotes, found " + next_thing());
-        step();
         const std::size_t start = s_.texts.size();
-        for (;;) {
-            if (at_ == line_.size()) return fail(where, "the text has no closing double quote");
-            const auto c = static_cast<unsigned char>(peek());
-            if (c == '"') {
-                step();
-                break;
-            }
-            if (c == '\\') {
-                if (!escape()) return false;
-                continue;
-            }
-            if ((c < 0x20 && c != '\t') || c == 0x7F)
-                return fail("a control character in a text; write it as an escape, such as \\x07");
-            const auto [n, cp] = cp932::decode_utf8(line_.substr(at_));
-            if (cp < 0x80) {
-                s_.texts += static_cast<char>(cp);
-            } else {
-                const unsigned code = cp932::code_of(cp);
-                if (code == cp932::no_code)
-                    return fail("'" + std::string(line_.substr(at_, n)) + "' (" + code_point_name(cp) +
-                                ") has no CP932 form");
-                if (code >= 0x100) s_.texts += static_cast<char>(code >> 8);
-                s_.texts += static_cast<char>(code & 0xFF);
-            }
-            step();
+        const Unquoted u = unquoted(line_.substr(at_), s_.texts);
+        if (!u.problem.empty()) {
+            s_.texts.resize(start);
+            for (const std::size_t to = at_ + u.at; at_ < to;) step();
+            return fail(u.problem);
         }
+        for (const std::size_t to = at_ + u.length; at_ < to;) step();
         out = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(s_.texts.size() - start)};
-        return true;
-    }
-
-    bool escape()
-    {
-        const Position where = here();
-        step();
-        const char c = peek();
-        auto hex = [](char h) {
-            return h >= '0' && h <= '9'   ? h - '0'
-                   : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                   : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                          : -1;
-        };
-        switch (c) {
-        case '"': case '\\': s_.texts += c; break;
-        case 'n': s_.texts += '\n'; break;
-        case 'e': s_.texts += '\x1b'; break;
-        case 'x': {
-            const int high = at_ + 1 < line_.size() ? hex(line_[at_ + 1]) : -1;
-            const int low = at_ + 2 < line_.size() ? hex(line_[at_ + 2]) : -1;
-            if (high < 0 || low < 0) return fail(where, "\\x needs two hexadecimal digits, such as \\x1B");
-            s_.texts += static_cast<char>(high << 4 | low);
-            step(), step();
-            break;
-        }
-        default:
-            return fail(where, "unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH");
-        }
-        step();
         return true;
     }
 
@@ -585,13 +528,7 @@ private:
         }
     }
 
-    static bool is_statement(std::string_view w)
-    {
-        constexpr std::string_view statements[] = {
-            "greetings", "prompt", "special_name", "special_name_reply", "default_name_reply", "draw_scale", "rule",
-            "exit_words", "exit_message", "quit_keys", "quit_question", "answer_prompt", "farewells", "idle_remarks"};
-        return position_in(statements, w).has_value();
-    }
+    static bool is_statement(std::string_view w) { return position_in(statement_words, w).has_value(); }
 
     // A line of the open list did not read: its count is not told.
     void damage_open_list()

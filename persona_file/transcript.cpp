@@ -10,38 +10,16 @@ namespace persona_file {
 
 namespace {
 
-int hex(char h)
+// The column of byte `at` of a UTF-8 line, counted in characters from 1, as
+// the persona file's reader counts them.
+std::size_t column_of(std::string_view line, std::size_t at)
 {
-    return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-}
-
-// The CP932 of a text in double quotes that fills `text`; false, with the
-// byte where it goes wrong, for anything else.
-bool unquoted(std::string_view text, std::string& cp932, std::size_t& wrong)
-{
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return wrong = 0, false;
-    for (std::size_t i = 1; i + 1 < text.size();) {
-        const char c = text[i];
-        if (c == '\\') {
-            const char e = i + 2 < text.size() ? text[i + 1] : '\0';
-            if (e == '"' || e == '\\') cp932 += e, i += 2;
-            else if (e == 'n') cp932 += '\n', i += 2;
-            else if (e == 'e') cp932 += '\x1b', i += 2;
-            else if (e == 'x' && i + 4 < text.size() && hex(text[i + 2]) >= 0 && hex(text[i + 3]) >= 0)
-                cp932 += static_cast<char>(hex(text[i + 2]) << 4 | hex(text[i + 3])), i += 4;
-            else return wrong = i, false;
-            continue;
-        }
-        if (c == '"') return wrong = i, false;
-        const cp932::Utf8Sequence s = cp932::decode_utf8(text.substr(i, text.size() - 1 - i));
-        if (s.length == 0) return wrong = i, false;
-        const unsigned code = s.code_point < 0x80 ? s.code_point : cp932::code_of(s.code_point);
-        if (code == cp932::no_code && s.code_point != 0) return wrong = i, false;
-        if (code > 0xFF) cp932 += static_cast<char>(code >> 8);
-        cp932 += static_cast<char>(code & 0xFF);
-        i += s.length;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at && i < line.size(); ++column) {
+        const std::size_t n = cp932::decode_utf8(line.substr(i)).length;
+        i += n ? n : 1;
     }
-    return true;
+    return column;
 }
 
 }  // namespace
@@ -77,11 +55,19 @@ bool read_transcript(std::string_view text, Transcript& transcript, std::vector<
             fail(0, "expected start, said or typed");
             continue;
         }
-        const std::size_t at = typed ? 6 : 5;
+        std::size_t at = typed ? 6 : 5;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
         std::string bytes;
-        std::size_t wrong = 0;
-        if (!unquoted(line.substr(at), bytes, wrong)) {
-            fail(at + wrong, "expected a text in double quotes, as in a persona file, and nothing after it");
+        const Unquoted u = unquoted(line.substr(at), bytes);
+        if (!u.problem.empty()) {
+            const bool quoted_text = at < line.size() && line[at] == '"';
+            fail(column_of(line, at + u.at) - 1,
+                 quoted_text ? u.problem : "expected a text in double quotes, as in a persona file, and nothing after it");
+            continue;
+        }
+        if (const std::size_t rest = line.find_first_not_of(" \t", at + u.length);
+            rest != std::string_view::npos && line[rest] != '#') {
+            fail(column_of(line, rest) - 1, "nothing may follow the text but a comment");
             continue;
         }
         const bool said_expected = transcript.entries.empty() || transcript.entries.back().typed;

@@ -12,47 +12,6 @@ namespace persona_file {
 
 using namespace engine;
 
-std::string quoted(std::string_view cp932)
-{
-    std::string out = "\"";
-    char hex[8];
-    auto escape_byte = [&](unsigned char c) {
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        out += hex;
-    };
-    for (std::size_t i = 0; i < cp932.size();) {
-        const auto c = static_cast<unsigned char>(cp932[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c == '\n') {
-            out += "\\n", ++i;
-        } else if (c == 0x1B) {
-            out += "\\e", ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            escape_byte(c), ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c), ++i;
-        } else {
-            const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
-                              cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
-            const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
-            const std::size_t size = pair ? 2 : 1;
-            const char32_t cp = cp932::code_point_of(code);
-            if (cp932::code_of(cp) == code) {  // not U+FFFD, and the same code back
-                char utf8[4];
-                out.append(utf8, cp932::put_utf8(cp, utf8));
-            } else {
-                for (std::size_t k = 0; k < size; ++k) escape_byte(static_cast<unsigned char>(cp932[i + k]));
-            }
-            i += size;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 // The C library writes the digits; the numeric locale is always "C" here.
 std::string written_decimal(double value)
 {

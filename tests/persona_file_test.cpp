@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "cp932/literal.hpp"
 #include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
+#include "persona_file/transcript.hpp"
 #include "fake_host.hpp"
 #include "run_program.hpp"
 #include "personas/adult/script.hpp"
@@ -155,6 +159,100 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         const std::vector<std::string> told = problems_of(with_line(c.line, c.text));
         EXPECT_EQ(told, std::vector<std::string>{c.told}) << "line " << c.line << ": " << c.text;
     }
+}
+
+// One reader of quoted texts for persona files and transcripts: the same
+// verdict and the same message, at the same place in the text, for each.
+TEST(PersonaFile, QuotedTextsReadTheSameInTranscripts)
+{
+    struct Case {
+        std::string text;
+        std::string told;  // at `at`, the column in the text from 1; empty: sound
+        std::size_t at;
+    };
+    const Case cases[] = {
+        {"\"は\x07い\"", "a control character in a text; write it as an escape, such as \\x07", 3},
+        {"\"\x7F\"", "a control character in a text; write it as an escape, such as \\x07", 2},
+        {R"("\x1")", "\\x needs two hexadecimal digits, such as \\x1B", 2},
+        {R"("は\q")", "unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH", 3},
+        {R"("はい)", "the text has no closing double quote", 1},
+        {R"("😀")", "'😀' (U+1F600) has no CP932 form", 2},
+        {"\"a\xff\"", "not UTF-8: the byte 0xFF", 3},
+        {R"("は\"い\\\n\e\x1B")", "", 0},
+        {"\"\tタブ\"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> in_file = problems_of(with_line(10, "    red " + c.text));
+        persona_file::Transcript transcript;
+        std::vector<persona_file::Problem> problems;
+        persona_file::read_transcript("start 12:34:56\nsaid " + c.text + "\n", transcript, problems);
+        std::vector<std::string> in_transcript;
+        for (const persona_file::Problem& p : problems)
+            in_transcript.push_back(std::to_string(p.line) + ":" + std::to_string(p.column) + ": " + p.message);
+        if (c.told.empty()) {
+            EXPECT_EQ(in_file, std::vector<std::string>{}) << c.text;
+            EXPECT_EQ(in_transcript, std::vector<std::string>{}) << c.text;
+            ASSERT_EQ(transcript.entries.size(), 1u);
+            PersonaFile file;
+            ASSERT_TRUE(file.read(with_line(10, "    red " + c.text)));
+            EXPECT_EQ(transcript.entries[0].bytes, file.script().text(file.script().rules[0].replies[0].body)) << c.text;
+            continue;
+        }
+        EXPECT_EQ(in_file, std::vector<std::string>{"10:" + std::to_string(8 + c.at) + ": " + c.told}) << c.text;
+        EXPECT_EQ(in_transcript, std::vector<std::string>{"2:" + std::to_string(5 + c.at) + ": " + c.told}) << c.text;
+    }
+}
+
+// The words of the notation as the page's editor and Vim's syntax file
+// colour them: each set the reader's, no more and no less.
+TEST(PersonaFile, TheEditorsKnowTheReadersWords)
+{
+    using Words = std::set<std::string>;
+    const auto words = [](auto const& list) { return Words(std::begin(list), std::end(list)); };
+    const auto joined = [](Words a, const Words& b) { return a.insert(b.begin(), b.end()), a; };
+    const auto source = [](const char* path) {
+        std::ifstream in(std::string(SOURCE_DIR) + "/" + path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Vim: the words of each `syntax keyword GROUP`, and the statements of
+    // the match for keyword lines.
+    const std::string vim = source("contrib/vim/syntax/chatterbot-persona.vim");
+    std::map<std::string, Words> groups;
+    std::istringstream lines(vim);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string syntax, keyword, group, word;
+        if (!(in >> syntax >> keyword >> group) || syntax != "syntax" || keyword != "keyword") continue;
+        while (in >> word)
+            if (word != "contained") groups[group].insert(word);
+    }
+    const std::size_t match = vim.find("personaKeywordStatement \"^\\s*\\(");
+    ASSERT_NE(match, std::string::npos);
+    const std::size_t from = vim.find('(', match) + 1;
+    std::string alternatives = vim.substr(from, vim.find("\\)", from) - from);
+    for (std::size_t bar; (bar = alternatives.find("\\|")) != std::string::npos;) alternatives.replace(bar, 2, " ");
+    std::istringstream keyword_statements(alternatives);
+    for (std::string w; keyword_statements >> w;) groups["personaStatement"].insert(w);
+    EXPECT_EQ(groups["personaStatement"], words(persona_file::statement_words));
+    EXPECT_EQ(groups["personaColour"], words(persona_file::colour_words));
+    EXPECT_EQ(groups["personaPick"], words(persona_file::pick_words));
+    EXPECT_EQ(groups["personaOption"], words(persona_file::option_words));
+    EXPECT_EQ(groups["personaArgument"], words(persona_file::argument_words));
+    // The page: its three sets of words.
+    const std::string page = source("web/workbench.js");
+    const auto set_named = [&](const std::string& name) {
+        Words found;
+        const std::size_t at = page.find("const " + name + " = new Set([");
+        if (at == std::string::npos) return found;
+        const std::string list = page.substr(at, page.find("]);", at) - at);
+        for (std::size_t q = list.find('"'); q != std::string::npos; q = list.find('"', list.find('"', q + 1) + 1))
+            found.insert(list.substr(q + 1, list.find('"', q + 1) - q - 1));
+        return found;
+    };
+    EXPECT_EQ(set_named("statements"), words(persona_file::statement_words));
+    EXPECT_EQ(set_named("colours"), words(persona_file::colour_words));
+    EXPECT_EQ(set_named("others"), joined(joined(words(persona_file::pick_words), words(persona_file::option_words)),
+                                          words(persona_file::argument_words)));
 }
 
 TEST(PersonaFile, EveryFaultOfAFileIsToldOnceInTheOrderOfTheFile)

@@ -1,18 +1,19 @@
 " Vim syntax file for the persona files of chatterbot(6), as
 " chatterbot-persona(5) describes them: statements, colour words, picks and
 " arguments; the keywords a line is matched against apart from the texts
-" the persona says; escapes and %s inside texts; comments.
+" the persona says; escapes and %s inside texts; comments.  Its words are
+" the reader's (persona_file/notation.hpp): a test holds them to it.
 if exists("b:current_syntax")
   finish
 endif
 
 syntax keyword personaStatement greetings prompt special_name special_name_reply default_name_reply
-syntax keyword personaStatement draw_scale exit_message quit_question answer_prompt farewells idle_remarks
+syntax keyword personaStatement draw_scale exit_message quit_question answer_prompt farewells idle_remarks example
 syntax keyword personaColour black red green yellow blue magenta cyan
 syntax keyword personaOption ending flood
 syntax keyword personaArgument line name contained
 syntax region personaArguments matchgroup=personaDelimiter start="(" end=")" contains=personaArgument oneline
-syntax match personaNumber "\<\d\+\(\.\d\+\)\=\>"
+syntax match personaNumber "\(\<\|-\)\d\+\(\.\d\+\)\=\([eE][-+]\=\d\+\)\=\>"
 
 " Texts: escapes (\" \\ \n \e \xHH) and the placeholder %s.
 syntax match personaEscape "\\\(["\\ne]\|x\x\x\)" contained
