@@ -2,6 +2,7 @@
 // stream.  Every sequence the layer writes is named in pc9801/sequences.hpp.
 #include "console/console.hpp"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "dos/clock.hpp"
@@ -28,18 +29,6 @@ void line_command(int count, char command)
     dos::write_text(pc9801::csi);
     put_two_digits(count);
     dos::put_char(command);
-}
-
-// A decimal number as the C library reads one: blanks and tabs skipped, an
-// optional sign, digits up to the first other byte; no digits give 0.
-int read_number(const char* s)
-{
-    while (*s == ' ' || *s == '\t') ++s;
-    bool negative = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
-    int n = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) n = n * 10 + (*s - '0');
-    return negative ? -n : n;
 }
 
 }  // namespace
@@ -92,8 +81,8 @@ void query_cursor(int& column, int& row)
     }
     report[4] = '\0';
     report[7] = '\0';
-    row = read_number(report + 2);
-    column = read_number(report + 5);
+    row = std::atoi(report + 2);  // the C library's reading: blanks skipped, a sign, the digits
+    column = std::atoi(report + 5);
 }
 
 void set_colour(int colour)

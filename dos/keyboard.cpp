@@ -11,7 +11,6 @@ namespace dos {
 
 namespace {
 
-constexpr int wait_forever = -1;
 constexpr int sequence_gap_ms = 100;  // a report's or a character's bytes come in one burst
 
 // The keyboard's own state: bytes already read and not yet given out (the
@@ -128,13 +127,6 @@ int next_key(int timeout_ms)
 }
 
 }  // namespace
-
-std::uint8_t read_key()
-{
-    flush_output();
-    int b = next_key(wait_forever);
-    return b < 0 ? 0 : static_cast<std::uint8_t>(b);
-}
 
 int read_key_within(int timeout_ms)
 {

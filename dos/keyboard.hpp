@@ -1,4 +1,4 @@
-// The keyboard services.  Both read the process's standard input directly,
+// The keyboard services.  Each reads the process's standard input directly,
 // past whatever the text-mode stream holds buffered, as on MS-DOS.  On a
 // terminal the first call takes the keys from the terminal (no echo, no
 // line editing, Enter as CR 0x0D, as on the PC-9801) for the rest of the
@@ -16,12 +16,8 @@
 
 namespace dos {
 
-// Function 08h, character input without echo: waits for one byte.  At end
-// of input it gives 0.
-std::uint8_t read_key();
-
-// Function 08h with a bound: the byte, or -1 when none came within
-// `timeout_ms`.
+// Function 08h, character input without echo, with a bound: the byte, or
+// -1 when none came within `timeout_ms`.
 int read_key_within(int timeout_ms);
 
 // Function 06h with DL = FFh, direct console input: the waiting byte, or 0

@@ -6,7 +6,7 @@
 //
 // made into the model by `compiled` and checked by `script_is_sound`, both
 // while the program compiles (see the end of this file); a persona file is
-// read into the same model (engine/persona_file.hpp) and checked by the
+// read into the same model (persona_file/persona_file.hpp) and checked by the
 // same code.  Texts are CP932 bytes; every length counts bytes.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "console/console.hpp"
 #include "cp932/cp932.hpp"
 #include "host/host.hpp"
+#include "pc9801/sequences.hpp"
 #include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
 #include "persona_file/transcript.hpp"
@@ -252,7 +253,7 @@ public:
     }
     void clear_screen() override
     {
-        said_ += "\x1b[2J";
+        said_ += pc9801::clear_screen;
         ConsoleHost::clear_screen();
     }
 
@@ -296,7 +297,7 @@ public:
         hour = t_.hour, minute = t_.minute, second = t_.second;
     }
     void ring_bell() override { said_ += '\x07'; }
-    void clear_screen() override { said_ += "\x1b[2J"; }
+    void clear_screen() override { said_ += pc9801::clear_screen; }
 
     // After the conversation: the last said, and what was never reached.
     int finish()

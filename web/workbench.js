@@ -6,7 +6,7 @@
 // that no server keeps anything.  A shared persona is someone else's: it
 // runs only when the reader chooses to run it.
 //
-// Bundled with CodeMirror (web/make-workbench.mjs) and loaded only when the
+// Bundled with CodeMirror by esbuild (`make web`) and loaded only when the
 // workbench is opened.
 import { EditorState } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from "@codemirror/view";
