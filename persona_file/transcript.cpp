@@ -70,10 +70,13 @@ bool read_transcript(std::string_view text, Transcript& transcript, std::vector<
             fail(column_of(line, rest) - 1, "nothing may follow the text but a comment");
             continue;
         }
-        const bool said_expected = transcript.entries.empty() || transcript.entries.back().typed;
-        if (typed == said_expected) {
-            fail(0, typed ? "a typed line comes after a said one, never first or after another typed one"
-                          : "a said line comes after a said one");
+        // Two typed in a row are two reads with nothing said between them.
+        if (typed && transcript.entries.empty()) {
+            fail(0, "a typed line comes after a said one, never first");
+            continue;
+        }
+        if (!typed && !transcript.entries.empty() && !transcript.entries.back().typed) {
+            fail(0, "a said line comes after a said one");
             continue;
         }
         transcript.entries.push_back({typed, std::move(bytes), number});

@@ -21,6 +21,7 @@
 #include "personas/adult/script.hpp"
 #include "personas/baby/script.hpp"
 #include "run_program.hpp"
+#include "tmux.hpp"
 
 namespace {
 
@@ -332,6 +333,33 @@ TEST_F(Chatterbot, ARecordedConversationIsATest)
     EXPECT_EQ(broken.status, 3);
     EXPECT_EQ(errors, path("broken.transcript") + ":3:1: a said line comes after a said one\n" + path("broken.transcript") +
                           ":4:7: expected a text in double quotes, as in a persona file, and nothing after it\n");
+}
+
+// However the input comes (an empty line first, no line end at the end, a
+// line in two reads, one longer than a read), what --record keeps,
+// --test holds again.
+TEST_F(Chatterbot, EveryWayOfTypingRecordsATranscriptThatHolds)
+{
+    const std::string chatterbot = tests::program_path("CHATTERBOT");
+    const char* inputs[] = {
+        "printf '\\ntaro\\nq\\ny\\n'",
+        "printf 'taro\\nhello'",
+        "printf 'taro'",
+        "(printf 'taro\\nhel'; sleep .5; printf 'lo\\n')",
+        "(printf 'taro\\n'; head -c 20000 /dev/zero | tr '\\0' a; printf '\\nq\\ny\\n')",
+    };
+    for (const char* input : inputs) {
+        for (const char* persona : {"adult", "baby"}) {
+            const std::string transcript = path("typed.transcript");
+            const std::string recorded = tests::shell_output(std::string(input) + " | LC_ALL=C.UTF-8 " + chatterbot +
+                                                             " --at 12:34:56 --record " + transcript + " " + persona +
+                                                             " >/dev/null; echo \"status $?\"");
+            EXPECT_TRUE(recorded == "status 0\n" || recorded == "status 1\n") << input << ": " << recorded;
+            Result replayed = run({"--test", persona, transcript});
+            EXPECT_EQ(replayed.status, 0) << input << " " << persona << ": " << errors;
+            EXPECT_EQ(errors, "") << input << " " << persona;
+        }
+    }
 }
 
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
