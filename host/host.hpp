@@ -47,6 +47,10 @@ void end_terminal_row();
 // a web page the files are the ones the page hands the program.
 long read_file(const char* path, char* into, std::size_t room);
 
+// Whether the paths name one file that exists (a link, another name or the
+// same name for it).
+bool same_file(const char* a, const char* b);
+
 // --- The terminal -------------------------------------------------------------
 
 // Whether both standard streams are one terminal in its usual interactive

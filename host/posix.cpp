@@ -147,6 +147,12 @@ long read_file(const char* path, char* into, std::size_t room)
     return n < 0 ? -1 : static_cast<long>(got);
 }
 
+bool same_file(const char* a, const char* b)
+{
+    struct stat one {}, other {};
+    return stat(a, &one) == 0 && stat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 void end_terminal_row()
 {
     termios t{};

@@ -13,6 +13,7 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "host/host.hpp"
@@ -77,6 +78,9 @@ long read_file(const char* path, char* into, std::size_t room)
     if (n == -2) errno = ENOENT;
     return n < 0 ? -1 : n;
 }
+
+// The page's files have one name each.
+bool same_file(const char* a, const char* b) { return std::strcmp(a, b) == 0 && page_read_file(a, nullptr, 0) >= 0; }
 
 void write_error_line(std::string_view line) { page_error(line.data(), static_cast<int>(line.size())); }
 

@@ -302,6 +302,22 @@ long read_file(const char* path, char* into, std::size_t room)
     return failed ? -1 : static_cast<long>(got);
 }
 
+bool same_file(const char* a, const char* b)
+{
+    // The volume and the file's index, which every name of one file shares.
+    auto identity = [](const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool got = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return got;
+    };
+    BY_HANDLE_FILE_INFORMATION one{}, other{};
+    return identity(a, one) && identity(b, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 void end_terminal_row() { system_write("\r\n", 2); }
 
 void system_exit(int status) { std::exit(status); }

@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "cp932/cp932.hpp"
+#include "dos/standard_streams.hpp"
 #include "host/host.hpp"
 #include "pc9801/sequences.hpp"
 #include "persona_file/notation.hpp"
@@ -209,11 +210,21 @@ private:
 // process ends.
 class RecordingHost final : public programs::ConsoleHost {
 public:
-    RecordingHost(std::FILE* file, programs::Tracer* tracer) : ConsoleHost(tracer), file_(file) {}
-    ~RecordingHost() override
+    RecordingHost(std::FILE* file, const char* name, programs::Tracer* tracer)
+        : ConsoleHost(tracer), file_(file), name_(name)
+    {
+    }
+
+    // The last said, and the file closed: a transcript that could not all
+    // be written is told, and the status is the one of output that failed.
+    int finished(int status) override
     {
         write_said();
-        std::fclose(file_);
+        if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
+        file_ = nullptr;
+        if (!error_) return status;
+        tell(std::string(name_) + ": write error: " + std::strerror(error_));
+        return dos::stream_failed;
     }
 
     std::size_t read_input(char* into, std::size_t room) override
@@ -264,9 +275,17 @@ private:
         put(persona_file::transcript_line(false, said_));
         said_.clear();
     }
-    void put(const std::string& line) { std::fwrite(line.data(), 1, line.size(), file_), std::fflush(file_); }
+    void put(const std::string& line)
+    {
+        if (error_ || !file_) return;
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+            error_ = errno ? errno : EIO;
+    }
 
     std::FILE* file_;
+    const char* name_;
+    int error_ = 0;
     std::string said_;
     char block_[8192];
     std::size_t next_ = 0, end_ = 0;
@@ -437,6 +456,11 @@ int main(int argc, char** argv)
     const engine::PersonaScript& script = b ? *b->script : persona.script();
     static TurnTracer tracer(argv[at], script, b ? nullptr : &persona.lines());
     std::FILE* transcript = nullptr;
+    // A transcript written over the persona would lose the persona.
+    if (record && !b && host::same_file(record, argv[at])) {
+        tell(std::string(record) + ": is the persona file; the transcript would be written over it");
+        return status_not_run;
+    }
     if (record && !(transcript = std::fopen(record, "wb"))) {
         tell(std::string(record) + ": " + std::strerror(errno));
         return status_not_run;
@@ -446,7 +470,7 @@ int main(int argc, char** argv)
     if (transcript) {
         std::fputs("# A conversation kept by chatterbot --record; hold it again with\n"
                    "#   chatterbot --test PERSONA THIS-FILE\n", transcript);
-        static RecordingHost recorder(transcript, trace ? &tracer : nullptr);
+        static RecordingHost recorder(transcript, record, trace ? &tracer : nullptr);
         programs::talk(script, recorder);
     }
     programs::talk(script, trace ? &tracer : nullptr);

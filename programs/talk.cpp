@@ -15,7 +15,8 @@ int talk(const engine::PersonaScript& script, ConsoleHost& host)
 {
     dos::refuse_a_bad_idle_limit();
     // The last reply and the bell are written out before the process ends.
-    dos::terminate_process(engine::run_conversation(script, host));
+    const int status = engine::run_conversation(script, host);
+    dos::terminate_process(host.finished(status));
 }
 
 int talk(const engine::PersonaScript& script, Tracer* tracer)

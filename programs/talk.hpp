@@ -28,6 +28,8 @@ public:
     {
         if (tracer_) tracer_->turn(turn);
     }
+    // Once the conversation has ended with `status`: the process's status.
+    virtual int finished(int status) { return status; }
 
 private:
     Tracer* tracer_;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -359,6 +360,27 @@ TEST_F(Chatterbot, EveryWayOfTypingRecordsATranscriptThatHolds)
             EXPECT_EQ(replayed.status, 0) << input << " " << persona << ": " << errors;
             EXPECT_EQ(errors, "") << input << " " << persona;
         }
+    }
+}
+
+// A transcript is never lost without a word, nor written over the persona
+// it is of: a write that fails is told, with status 2; the persona file as
+// the transcript, by its name or another, is refused before anything is
+// written, and left as it was.
+TEST_F(Chatterbot, ATranscriptThatCannotBeKeptIsTold)
+{
+    Result full = run({"--record", "/dev/full", "adult"}, "taro\nq\ny\n");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(errors, "chatterbot: /dev/full: write error: No space left on device\n");
+    const std::string persona = run({"--dump", "baby"}).output;
+    write_file(path("mine.persona"), persona);
+    std::filesystem::create_symlink(path("mine.persona"), path("link.persona"));
+    for (const std::string& target : {path("mine.persona"), path("link.persona")}) {
+        Result same = run({"--record", target, path("mine.persona")}, "taro\nq\ny\n");
+        EXPECT_EQ(same.status, 3) << target;
+        EXPECT_EQ(same.output, "") << target;
+        EXPECT_EQ(errors, "chatterbot: " + target + ": is the persona file; the transcript would be written over it\n");
+        EXPECT_EQ(read_file(path("mine.persona")), persona) << target;
     }
 }
 
