@@ -26,6 +26,7 @@ std::size_t column_of(std::string_view line, std::size_t at)
 
 bool read_transcript(std::string_view text, Transcript& transcript, std::vector<Problem>& problems)
 {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     for (std::size_t number = 1; !text.empty(); ++number) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);

@@ -6,11 +6,13 @@
 //     # a comment
 //     start 12:34:56            the time the conversation started at
 //     said "…]] "               what the program wrote before it read on
-//     typed "たろう\n"           what it read then, its line end included;
+//     typed "たろう\n"           what one read gave it then, its line end included;
 //     typed ""                  or the end of the input
 //
-// said and typed take turns, a said first; the last said is what it wrote
-// before the end.  chatterbot(6) describes it.
+// A said comes first and a typed after each; two typed in a row are two
+// reads with nothing said between them.  The last said is what it wrote
+// before the end.  A byte order mark at the start is passed over.
+// chatterbot(6) describes it.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,10 @@
 #include "persona_file/persona_file.hpp"
 
 namespace persona_file {
+
+// The most a transcript may hold: about 49,000 turns of the adult persona,
+// whose flood alone is 71 KB as it is written.
+inline constexpr std::size_t max_transcript_size = std::size_t{64} << 20;
 
 struct Transcript {
     int hour = -1, minute = 0, second = 0;

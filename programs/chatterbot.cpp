@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.hpp"
 #include "cp932/cp932.hpp"
@@ -32,8 +34,9 @@ constexpr const char* usage =
     "usage: chatterbot [--at HH:MM:SS] [--trace] [--record FILE] PERSONA\n"
     "           hold a conversation with PERSONA; --at: as if started at that time,\n"
     "           --trace: what answered each turn, on standard error; --record: kept in FILE\n"
-    "       chatterbot --test PERSONA TRANSCRIPT...\n"
-    "           hold the conversations recorded again, telling every reply that differs\n"
+    "       chatterbot --test [--update] PERSONA TRANSCRIPT...\n"
+    "           hold the conversations recorded again, telling every reply that differs;\n"
+    "           --update: make the transcripts say what the persona now says\n"
     "       chatterbot --check [--strict] PERSONA...\n"
     "           check personas, telling every problem and warning; --strict: warnings fail\n"
     "       chatterbot --dump PERSONA\n"
@@ -66,10 +69,11 @@ const BuiltIn* built_in(const char* name)
 void tell(const std::string& message) { std::fprintf(stderr, "chatterbot: %s\n", message.c_str()); }
 
 // The whole file, or false with the reason told.  One byte more than a
-// persona file may hold is read, no more: the reader tells it is too large.
-bool read_file(const char* path, std::string& text)
+// persona file (or a transcript) may hold is read, no more: the reader
+// tells a persona file that is too large, and this a transcript.
+bool read_file(const char* path, std::string& text, std::size_t limit = persona_file::max_file_size)
 {
-    text.resize(persona_file::max_file_size + 1);
+    text.resize(limit + 1);
     const long n = host::read_file(path, text.data(), text.size());
     if (n < 0) {
         tell(std::string(path) + ": " + std::strerror(errno));
@@ -77,6 +81,10 @@ bool read_file(const char* path, std::string& text)
         return false;
     }
     text.resize(static_cast<std::size_t>(n));
+    if (limit == persona_file::max_transcript_size && text.size() > limit) {
+        tell(std::string(path) + ": a transcript is at most 67108864 bytes (64 MiB)");
+        return false;
+    }
     return true;
 }
 
@@ -139,14 +147,16 @@ int dump(const char* name)
 // --trace: for every turn, one line on standard error of what answered it,
 // with the line of the file it was written on (FILE:LINE: ...), or, for a
 // built-in persona, the rule's number.  Nothing is allocated for it.
-class TurnTracer final : public programs::Tracer {
+// What answered a turn, where it is written, as the trace and --test name
+// it: "PERSONA:LINE: turn 2, draw 5: rule 3, keyword "金", reply 1 of 1".
+class TurnNames {
 public:
-    TurnTracer(const char* name, const engine::PersonaScript& script, const persona_file::PersonaFile::Lines* lines)
+    TurnNames(const char* name, const engine::PersonaScript& script, const persona_file::PersonaFile::Lines* lines)
         : name_(name), script_(script), lines_(lines)
     {
     }
 
-    void turn(const engine::Turn& t) override
+    std::string operator()(const engine::Turn& t) const
     {
         char line[1024], where[512] = "", keyword[600];
         auto at = [&](const std::vector<std::size_t>* lines, std::size_t item) {
@@ -156,28 +166,28 @@ public:
         case engine::Turn::By::rule: {
             const engine::Rule& rule = script_.rules[t.item];
             at(lines_ ? &lines_->rules : nullptr, t.item);
-            std::snprintf(line, sizeof line, "%sturn %d, draw %d: rule %zu, keyword %s, reply %zu of %zu\n", where,
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: rule %zu, keyword %s, reply %zu of %zu", where,
                           t.number, t.draw, t.item + 1, shown(rule.keywords[t.keyword], keyword), t.reply + 1,
                           engine::reply_count(rule));
             break;
         }
         case engine::Turn::By::exit_word:
             at(lines_ ? &lines_->exit_words : nullptr, t.item);
-            std::snprintf(line, sizeof line, "%sturn %d, draw %d: exit word %s\n", where, t.number, t.draw,
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: exit word %s", where, t.number, t.draw,
                           shown(script_.exit_words[t.item], keyword));
             break;
         case engine::Turn::By::quit_key:
             at(lines_ ? &lines_->quit_keys : nullptr, t.item);
-            std::snprintf(line, sizeof line, "%sturn %d, draw %d: quit key %s\n", where, t.number, t.draw,
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: quit key %s", where, t.number, t.draw,
                           shown(script_.quit_keys[t.item], keyword));
             break;
         case engine::Turn::By::idle_remark:
             at(lines_ ? &lines_->idle_remarks : nullptr, t.item);
-            std::snprintf(line, sizeof line, "%sturn %d, draw %d: no rule, idle remark %zu\n", where, t.number,
-                          t.draw, t.item);
+            std::snprintf(line, sizeof line, "%sturn %d, draw %d: no rule, idle remark %zu", where, t.number, t.draw,
+                          t.item);
             break;
         }
-        std::fputs(line, stderr);
+        return line;
     }
 
 private:
@@ -201,6 +211,16 @@ private:
     const char* name_;
     const engine::PersonaScript& script_;
     const persona_file::PersonaFile::Lines* lines_;
+};
+
+// --trace: what answered every turn, on standard error.
+class TurnTracer final : public programs::Tracer {
+public:
+    explicit TurnTracer(const TurnNames& names) : names_(names) {}
+    void turn(const engine::Turn& t) override { std::fprintf(stderr, "%s\n", names_(t).c_str()); }
+
+private:
+    TurnNames names_;
 };
 
 // --record: the conversation, as it passes through the console, kept as a
@@ -291,12 +311,67 @@ private:
     std::size_t next_ = 0, end_ = 0;
 };
 
+// A said text in the persona file's notation: each coloured run as its
+// colour word and its text in quotes ("cyan "ふーん""), and what lies
+// between them as a text of its own.
+std::string in_notation(std::string_view said)
+{
+    std::string out;
+    auto add = [&](std::string piece) {
+        if (!out.empty()) out += ' ';
+        out += piece;
+    };
+    for (std::size_t i = 0; i < said.size();) {
+        std::size_t colour = 0;
+        while (colour < std::size(pc9801::colours) && !said.substr(i).starts_with(pc9801::colours[colour])) ++colour;
+        if (colour < std::size(pc9801::colours)) {
+            const std::size_t body = i + pc9801::colours[colour].size();
+            const std::size_t end = said.find(pc9801::default_attributes, body);
+            if (end != std::string_view::npos) {
+                add(std::string(persona_file::colour_words[colour]) + " " + persona_file::quoted(said.substr(body, end - body)));
+                i = end + pc9801::default_attributes.size();
+                continue;
+            }
+        }
+        std::size_t next = said.find('\x1b', i + 1);
+        while (next != std::string_view::npos &&
+               std::none_of(std::begin(pc9801::colours), std::end(pc9801::colours),
+                            [&](std::string_view c) { return said.substr(next).starts_with(c); }))
+            next = said.find('\x1b', next + 1);
+        const std::size_t end = next == std::string_view::npos ? said.size() : next;
+        add(persona_file::quoted(said.substr(i, end - i)));
+        i = end;
+    }
+    return out.empty() ? "\"\"" : out;
+}
+
+// The two texts cut to what lies around their first difference.
+void cut_around_difference(std::string& one, std::string& other)
+{
+    constexpr std::size_t around = 60;
+    std::size_t d = 0;
+    while (d < one.size() && d < other.size() && one[d] == other[d]) ++d;
+    auto cut = [&](std::string& s) {
+        std::size_t from = d > around ? d - around : 0, to = std::min(s.size(), d + around);
+        while (from > 0 && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) --from;
+        while (to < s.size() && (static_cast<unsigned char>(s[to]) & 0xC0) == 0x80) ++to;
+        s = (from > 0 ? "…" : "") + s.substr(from, to - from) + (to < s.size() ? "…" : "");
+    };
+    cut(one), cut(other);
+}
+
 // --test: a transcript held again with the persona, in-process: the clock
-// at its start, its typed lines given one at a time, and what the persona
-// says before each read, and at the end, held to what the transcript says.
+// at its start, its typed lines given one at a time, read for read, and
+// what the persona says before each read, and at the end, held to what
+// the transcript says.  Each difference names the transcript's line and
+// what in the persona answered the turn; what the persona now says is kept
+// for --update.
 class ReplayHost final : public engine::Host {
 public:
-    ReplayHost(const persona_file::Transcript& t, const char* name) : t_(t), name_(name) {}
+    ReplayHost(const persona_file::Transcript& t, const char* name, const TurnNames& names)
+        : t_(t), name_(name), names_(names)
+    {
+    }
 
     std::size_t read_input(char* into, std::size_t room) override
     {
@@ -317,57 +392,107 @@ public:
     }
     void ring_bell() override { said_ += '\x07'; }
     void clear_screen() override { said_ += pc9801::clear_screen; }
+    void traced(const engine::Turn& turn) override { spoke_ = names_(turn); }
 
     // After the conversation: the last said, and what was never reached.
+    // The number of differences; `fits` whether only the texts said differ,
+    // so that the persona's own can take their places.
     int finish()
     {
         compare_said();
         if (next_ < t_.entries.size()) {
             std::fprintf(stderr, "%s:%zu: the conversation ended before this line\n", name_, t_.entries[next_].line);
             ++differences_;
+            fits_ = false;
         }
         return differences_;
     }
+    bool fits() const { return fits_; }
+    // What the persona said in place of each said entry, by its line.
+    const std::vector<std::pair<std::size_t, std::string>>& now_said() const { return now_; }
 
 private:
     void compare_said()
     {
+        const std::string spoke = spoke_.empty() ? "before the first turn" : "by " + spoke_;
         if (next_ >= t_.entries.size() || t_.entries[next_].typed) {
             if (!said_.empty()) {
-                std::fprintf(stderr, "%s:%zu: said %s, which the transcript does not have\n", name_,
-                             t_.entries.empty() ? 1 : t_.entries.back().line, persona_file::quoted(said_).c_str());
+                std::fprintf(stderr, "%s:%zu: the persona says more than the transcript has, %s:\n%s:%zu:   %s\n", name_,
+                             t_.entries.empty() ? 1 : t_.entries.back().line, spoke.c_str(), name_,
+                             t_.entries.empty() ? 1 : t_.entries.back().line, cut(in_notation(said_)).c_str());
                 ++differences_;
+                fits_ = false;
             }
         } else {
             const persona_file::Transcript::Entry& e = t_.entries[next_++];
+            now_.emplace_back(e.line, said_);
             if (e.bytes != said_) {
-                std::fprintf(stderr, "%s:%zu: expected said %s\n%s:%zu: but came    %s\n", name_, e.line,
-                             persona_file::quoted(e.bytes).c_str(), name_, e.line, persona_file::quoted(said_).c_str());
+                std::string recorded = in_notation(e.bytes), now = in_notation(said_);
+                cut_around_difference(recorded, now);
+                std::fprintf(stderr, "%s:%zu: the persona says otherwise, %s:\n%s:%zu:   recorded: %s\n%s:%zu:   now:      %s\n",
+                             name_, e.line, spoke.c_str(), name_, e.line, recorded.c_str(), name_, e.line, now.c_str());
                 ++differences_;
             }
         }
         said_.clear();
     }
 
+    static std::string cut(std::string text)
+    {
+        std::string none;
+        cut_around_difference(text, none);
+        return text;
+    }
+
     const persona_file::Transcript& t_;
     const char* name_;
+    const TurnNames& names_;
     std::size_t next_ = 0, typed_at_ = 0;
-    std::string said_;
+    std::string said_, spoke_;
+    std::vector<std::pair<std::size_t, std::string>> now_;
     int differences_ = 0;
+    bool fits_ = true;
 };
 
-// --test PERSONA TRANSCRIPT...: 0 when every reply is as recorded, 1 when
-// one differs, 3 when the persona or a transcript cannot be read.
-int test(const char* name, int count, char** transcripts)
+// A transcript with each said line replaced by what the persona now says;
+// comments, typed lines and everything else as they were.
+std::string updated(std::string_view text, const std::vector<std::pair<std::size_t, std::string>>& now)
+{
+    std::string out;
+    std::size_t number = 1, k = 0;
+    for (std::size_t from = 0; from < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        if (k < now.size() && now[k].first == number) {
+            const std::size_t indent = line.find_first_not_of(" \t");
+            out += std::string(line.substr(0, indent)) + persona_file::transcript_line(false, now[k++].second);
+        } else {
+            out += std::string(line) + (end < text.size() ? "\n" : "");
+        }
+    }
+    return out;
+}
+
+// --test [--update] PERSONA TRANSCRIPT...: 0 when every reply is as
+// recorded (or, with --update, every transcript is made to say what the
+// persona now says), 1 when one differs (or cannot be updated), 3 when the
+// persona or a transcript cannot be read.
+int test(const char* name, int count, char** transcripts, bool update)
 {
     persona_file::PersonaFile persona;
     const BuiltIn* b = built_in(name);
     if (!b && !load(name, persona)) return status_not_run;
     const engine::PersonaScript& script = b ? *b->script : persona.script();
+    const TurnNames names(name, script, b ? nullptr : &persona.lines());
     int differing = 0;
     for (int i = 0; i < count; ++i) {
+        if (update && !b && host::same_file(transcripts[i], name)) {
+            tell(std::string(transcripts[i]) + ": is the persona file, not a transcript");
+            return status_not_run;
+        }
         std::string text;
-        if (!read_file(transcripts[i], text)) return status_not_run;
+        if (!read_file(transcripts[i], text, persona_file::max_transcript_size)) return status_not_run;
         persona_file::Transcript t;
         std::vector<persona_file::Problem> problems;
         if (!persona_file::read_transcript(text, t, problems)) {
@@ -375,9 +500,32 @@ int test(const char* name, int count, char** transcripts)
                 std::fprintf(stderr, "%s:%zu:%zu: %s\n", transcripts[i], p.line, p.column, p.message.c_str());
             return status_not_run;
         }
-        ReplayHost host(t, transcripts[i]);
+        ReplayHost host(t, transcripts[i], names);
         engine::run_conversation(script, host);
-        differing += host.finish() > 0;
+        const int differences = host.finish();
+        if (differences == 0) continue;
+        if (!update) {
+            ++differing;
+            continue;
+        }
+        if (!host.fits()) {
+            tell(std::string(transcripts[i]) + ": not updated: its typed lines no longer fit the conversation");
+            ++differing;
+            continue;
+        }
+        const std::string temporary = std::string(transcripts[i]) + ".new";
+        const std::string written = updated(text, host.now_said());
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
+        const bool done = out && std::fwrite(written.data(), 1, written.size(), out) == written.size() &&
+                          std::fclose(std::exchange(out, nullptr)) == 0 && std::rename(temporary.c_str(), transcripts[i]) == 0;
+        if (!done) {
+            tell(std::string(transcripts[i]) + ": not updated: " + std::strerror(errno));
+            if (out) std::fclose(out);
+            std::remove(temporary.c_str());
+            ++differing;
+            continue;
+        }
+        std::fprintf(stderr, "%s: updated: %d difference%s\n", transcripts[i], differences, differences == 1 ? "" : "s");
     }
     return differing > 0 ? 1 : 0;
 }
@@ -417,8 +565,9 @@ int main(int argc, char** argv)
         return check(argc - 2 - strict, argv + 2 + strict, strict);
     }
     if (first == "--test") {
-        if (argc < 4) return usage_error("--test needs a persona and a transcript");
-        return test(argv[2], argc - 3, argv + 3);
+        const bool update = argc > 2 && std::string_view(argv[2]) == "--update";
+        if (argc < 4 + update) return usage_error("--test needs a persona and a transcript");
+        return test(argv[2 + update], argc - 3 - update, argv + 3 + update, update);
     }
     if (first == "--dump") {
         if (argc != 3) return usage_error("--dump needs one persona");
@@ -454,7 +603,7 @@ int main(int argc, char** argv)
     const BuiltIn* b = built_in(argv[at]);
     if (!b && !load(argv[at], persona)) return status_not_run;
     const engine::PersonaScript& script = b ? *b->script : persona.script();
-    static TurnTracer tracer(argv[at], script, b ? nullptr : &persona.lines());
+    static TurnTracer tracer(TurnNames(argv[at], script, b ? nullptr : &persona.lines()));
     std::FILE* transcript = nullptr;
     // A transcript written over the persona would lose the persona.
     if (record && !b && host::same_file(record, argv[at])) {

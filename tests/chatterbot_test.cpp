@@ -327,7 +327,16 @@ TEST_F(Chatterbot, ARecordedConversationIsATest)
         ASSERT_NE(first, std::string::npos) << name << ": the conversation never says " << reply;
         Result failed = run({"--test", path("changed.persona"), transcript});
         EXPECT_EQ(failed.status, 1) << name;
-        EXPECT_TRUE(errors.starts_with(transcript + ":" + std::to_string(line) + ": expected said ")) << errors;
+        EXPECT_TRUE(errors.starts_with(transcript + ":" + std::to_string(line) + ": the persona says otherwise, by ")) << errors;
+        EXPECT_NE(errors.find(":   recorded: "), std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;  // the colours by name, no raw escapes
+        // --update: the transcript says what the persona now says, and holds again.
+        const std::string copy = path("updated.transcript");
+        write_file(copy, recorded);
+        EXPECT_EQ(run({"--test", "--update", path("changed.persona"), copy}).status, 0) << name << ": " << errors;
+        EXPECT_NE(errors.find(copy + ": updated: "), std::string::npos) << errors;
+        EXPECT_EQ(run({"--test", path("changed.persona"), copy}).status, 0) << name << ": " << errors;
+        EXPECT_EQ(read_file(copy).substr(0, recorded.find("said ")), recorded.substr(0, recorded.find("said ")));
     }
     write_file(path("broken.transcript"), "start 12:34:56\nsaid \"x\"\nsaid \"y\"\ntyped x\n");
     Result broken = run({"--test", "adult", path("broken.transcript")});
@@ -382,6 +391,44 @@ TEST_F(Chatterbot, ATranscriptThatCannotBeKeptIsTold)
         EXPECT_EQ(errors, "chatterbot: " + target + ": is the persona file; the transcript would be written over it\n");
         EXPECT_EQ(read_file(path("mine.persona")), persona) << target;
     }
+}
+
+// A transcript with a byte order mark reads as without it; one past its
+// limit of 64 MiB is told as such, not blamed on a line.
+TEST_F(Chatterbot, ATranscriptsMarkAndItsLimit)
+{
+    run({"--record", path("t.transcript"), "--at", "12:34:56", "adult"}, "taro\nq\ny\n");
+    write_file(path("bom.transcript"), "\xEF\xBB\xBF" + read_file(path("t.transcript")));
+    EXPECT_EQ(run({"--test", "adult", path("bom.transcript")}).status, 0) << errors;
+    {
+        std::ofstream big(path("big.transcript"), std::ios::binary);
+        big << read_file(path("t.transcript"));
+        const std::string comment = "# " + std::string(1022, 'x') + "\n";
+        for (int i = 0; i < 65 * 1024; ++i) big << comment;
+    }
+    EXPECT_EQ(run({"--test", "adult", path("big.transcript")}).status, 3);
+    EXPECT_EQ(errors, "chatterbot: " + path("big.transcript") + ": a transcript is at most 67108864 bytes (64 MiB)\n");
+    std::remove(path("big.transcript").c_str());
+}
+
+// --update leaves a transcript whose typed lines no longer fit the
+// conversation as it was (status 1), and refuses the persona file itself.
+TEST_F(Chatterbot, UpdateLeavesWhatNoLongerFits)
+{
+    run({"--record", path("t.transcript"), "--at", "12:34:56", "adult"}, "taro\nq\ny\n");
+    const std::string recorded = read_file(path("t.transcript"));
+    std::string persona = run({"--dump", "adult"}).output;
+    const std::size_t quit = persona.find("\nquit_keys ");
+    ASSERT_NE(quit, std::string::npos);
+    persona.replace(quit + 1, persona.find('\n', quit + 1) - quit - 1, "quit_keys \"Ｑ\"");
+    write_file(path("no-q.persona"), persona);
+    EXPECT_EQ(run({"--test", "--update", path("no-q.persona"), path("t.transcript")}).status, 1);
+    EXPECT_NE(errors.find(path("t.transcript") + ": not updated: its typed lines no longer fit the conversation"),
+              std::string::npos) << errors;
+    EXPECT_EQ(read_file(path("t.transcript")), recorded);
+    EXPECT_EQ(run({"--test", "--update", path("no-q.persona"), path("no-q.persona")}).status, 3);
+    EXPECT_EQ(errors, "chatterbot: " + path("no-q.persona") + ": is the persona file, not a transcript\n");
+    EXPECT_EQ(read_file(path("no-q.persona")), persona);
 }
 
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
