@@ -500,6 +500,7 @@ private:
         ScriptText t;
         Position where;
         if (!text(t, where, "the example") || !expect_end()) return;
+        if (open_ == List::dropped) return;  // under a line that did not read, which was told
         if (open_ != List::rule) {
             fail(at, "an example belongs under the rule it is a line for");
             return;
@@ -668,6 +669,7 @@ private:
         script_.farewells = s_.farewells;
         script_.idle_remarks = s_.idle_remarks;
         check_script(script_, [&](const Finding& f) { tell(f); });
+        tell_never_said();
         if (std::all_of(problems_.begin(), problems_.end(), [](const Problem& p) { return p.warning; })) check_examples();
     }
 
@@ -711,6 +713,58 @@ private:
         case Part::rule_keyword: return s_.rules[p.item].keywords[p.sub];
         case Part::exit_word: return s_.exit_words[p.item];
         default: return s_.quit_keys[p.item];
+        }
+    }
+
+    // The least draw_scale, a whole number and a tenth, under which the
+    // reply at `place` is said in at least one of 1,000 turns that come to
+    // it; 0 when none is within 200 of the file's.
+    double mending_scale(Place place) const
+    {
+        const int from = static_cast<int>(script_.draw_scale);
+        for (int whole = from; whole < from + 200 && whole < 32767; ++whole) {
+            const double scale = whole + 0.1;
+            std::uint32_t picked = 0;
+            for (std::uint32_t r = 0; r < draw_values; ++r) {
+                const int d = draw_for(static_cast<int>(r), scale);
+                picked += place.part == Part::idle_remark ? static_cast<std::size_t>(d) == place.item
+                                                          : reply_for(script_.rules[place.item].pick, d) == place.sub;
+            }
+            if (picked * 1000 >= draw_values) return scale;
+        }
+        return 0;
+    }
+
+    // The replies no draw picks, each with a draw_scale that says it; when
+    // three or more share one, that is told once, at draw_scale.
+    void tell_never_said()
+    {
+        std::vector<double> mends;
+        for (const Place& p : never_said_) mends.push_back(mending_scale(p));
+        char message[320], mend[200];
+        auto mend_of = [&](double scale) {
+            if (scale == 0) return std::snprintf(mend, sizeof mend, "%s", ""), mend;
+            std::snprintf(mend, sizeof mend, "; under draw_scale %g it is, with %d idle remarks, one for each draw", scale,
+                          static_cast<int>(scale) + 1);
+            return mend;
+        };
+        for (std::size_t i = 0; i < never_said_.size(); ++i) {
+            const std::size_t sharing = static_cast<std::size_t>(std::count(mends.begin(), mends.end(), mends[i]));
+            if (mends[i] != 0 && sharing >= 3) {
+                if (std::find(mends.begin(), mends.end(), mends[i]) - mends.begin() != static_cast<std::ptrdiff_t>(i))
+                    continue;  // told with the first
+                std::snprintf(message, sizeof message,
+                              "draw_scale %g leaves %zu replies never said; under draw_scale %g every one of them is, "
+                              "with %d idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))",
+                              script_.draw_scale, sharing, mends[i], static_cast<int>(mends[i]) + 1);
+                warn(draw_scale_at_, message);
+                continue;
+            }
+            std::snprintf(message, sizeof message,
+                          "this reply is never said: no draw under draw_scale %g picks it%s (see DRAWS in "
+                          "chatterbot-persona(5))",
+                          script_.draw_scale, mend_of(mends[i]));
+            warn(reply_places(never_said_[i]).at, message);
         }
     }
 
@@ -769,23 +823,24 @@ private:
         case Fault::name_before_name:
             fail(reply_places(f.place).args, "this reply comes before the name is read: it cannot show the name");
             return;
-        case Fault::reply_never_said: {
+        case Fault::reply_never_said:
             if (draw_scale_damaged_ || draw_scale_at_.line == 0) return;  // no draw to tell of
-            std::snprintf(message, sizeof message,
-                          "this reply is never said: no draw under draw_scale %g picks it (see DRAWS in "
-                          "chatterbot-persona(5))",
-                          script_.draw_scale);
-            warn(reply_places(f.place).at, message);
+            never_said_.push_back(f.place);  // told with their mend, once all are known
+            return;
+        case Fault::reply_seldom_said: {
+            if (draw_scale_damaged_ || draw_scale_at_.line == 0) return;
+            char mend[128] = "";
+            if (const double scale = mending_scale(f.place); scale != 0)
+                std::snprintf(mend, sizeof mend, "; under draw_scale %g it is not, with %d idle remarks, one for each draw",
+                              scale, static_cast<int>(scale) + 1);
+            char seldom[320];
+            std::snprintf(seldom, sizeof seldom,
+                          "this reply is seldom said: %zu of the %zu draws pick it, about 1 in %zu turns that come "
+                          "to it%s",
+                          f.given, f.needed, (f.needed + f.given / 2) / f.given, mend);
+            warn(reply_places(f.place).at, seldom);
             return;
         }
-        case Fault::reply_seldom_said:
-            if (draw_scale_damaged_ || draw_scale_at_.line == 0) return;
-            std::snprintf(message, sizeof message,
-                          "this reply is seldom said: %zu of the %zu draws pick it, about 1 in %zu turns that come "
-                          "to it",
-                          f.given, f.needed, (f.needed + f.given / 2) / f.given);
-            warn(reply_places(f.place).at, message);
-            return;
         case Fault::argument_not_shown:
             std::snprintf(message, sizeof message,
                           "the reply shows %zu %s but its body has %zu %%s: the %s never shown", f.given,
@@ -814,6 +869,7 @@ private:
     List open_ = List::none;
     bool written_ = false;  // some line held more than space and a comment
     bool unknown_statements_ = false;
+    std::vector<Place> never_said_;
     // Where each part was written, for the problems.
     std::vector<ReplyPlaces> greeting_at_, farewell_at_, idle_at_;
     std::vector<RulePlaces> rule_at_;
@@ -831,20 +887,21 @@ PersonaFile::~PersonaFile() = default;
 
 namespace {
 
-bool is_utf8(std::string_view text)
+// Where a text stops being UTF-8: its first bad byte, or its size.
+std::size_t utf8_until(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = cp932::decode_utf8(text.substr(i)).length;
-        if (n == 0) return false;
+        if (n == 0) return i;
         i += n;
     }
-    return true;
+    return text.size();
 }
 
-// Each character of a CP932 text, as its code: false at a byte that begins
-// none.
+// Each character of a CP932 text, as its code: where it stops, at a byte
+// that begins none, or its size.
 template <typename Take>
-bool each_cp932_character(std::string_view text, Take&& take)
+std::size_t each_cp932_character(std::string_view text, Take&& take)
 {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -855,16 +912,16 @@ bool each_cp932_character(std::string_view text, Take&& take)
         }
         const std::uint32_t pair = i + 1 < text.size() ? cp932::pair_form(c, static_cast<unsigned char>(text[i + 1])) : 0;
         if (pair != 0) {
-            if (pair == cp932::replacement_form) return false;
+            if (pair == cp932::replacement_form) return i;
             take(unsigned{c} << 8 | static_cast<unsigned char>(text[i + 1]));
             i += 2;
             continue;
         }
-        if (cp932::is_lead(c) || cp932::single_form(c) == cp932::replacement_form) return false;
+        if (cp932::is_lead(c) || cp932::single_form(c) == cp932::replacement_form) return i;
         take(unsigned{c});
         ++i;
     }
-    return true;
+    return text.size();
 }
 
 }  // namespace
@@ -879,19 +936,38 @@ bool PersonaFile::read(std::string_view text)
         problems_.push_back({1, 1, "the file is larger than 1048576 bytes, the most a persona file may be"});
         return false;
     }
-    // Saved as Shift_JIS, as a Japanese editor may: read as its UTF-8.
+    // Saved as Shift_JIS, as a Japanese editor may: read as its UTF-8.  A
+    // file that reads further as Shift_JIS than as UTF-8 but not to its end
+    // is told once, at the byte that is neither.
     std::string from_cp932;
-    if (!is_utf8(text) && each_cp932_character(text, [&](unsigned code) {
+    if (const std::size_t utf8_end = utf8_until(text); utf8_end < text.size()) {
+        const std::size_t cp932_end = each_cp932_character(text, [&](unsigned code) {
             char utf8[4];
             from_cp932.append(utf8, cp932::put_utf8(cp932::code_point_of(code), utf8));
-        }))
-        text = from_cp932;
+        });
+        if (cp932_end == text.size()) {
+            text = from_cp932;
+        } else if (cp932_end > utf8_end) {
+            const std::string_view before = text.substr(0, cp932_end);
+            const std::size_t line_start = before.rfind('\n') + 1;  // 0 when there is none
+            const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+            std::size_t column = 1;
+            each_cp932_character(text.substr(line_start, cp932_end - line_start), [&](unsigned) { ++column; });
+            char message[96];
+            std::snprintf(message, sizeof message, "neither UTF-8 nor Shift_JIS: the byte 0x%02X",
+                          static_cast<unsigned char>(text[cp932_end]));
+            problems_.push_back({line, column, message});
+            return false;
+        }
+    }
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
     title_ = text.starts_with("# ") ? std::string(text.substr(2, text.find_first_of("\r\n") - 2)) : std::string();
     lines_ = {};
     Reader(script_, *storage_, problems_, lines_).read(text);
+    // The errors first, which keep the file from running, then the warnings;
+    // each in the order of the file.
     std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
+        return a.warning != b.warning ? !a.warning : a.line != b.line ? a.line < b.line : a.column < b.column;
     });
     return std::none_of(problems_.begin(), problems_.end(), [](const Problem& p) { return !p.warning; });
 }

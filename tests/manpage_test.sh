@@ -25,8 +25,8 @@ sed 's/^draw_scale .*/draw_scale 2.5/' "$example" |
 awk '/^idle_remarks/ { seen = 1; next } seen && /^    / { n++ } END { exit n != 3 }' "$example.small" ||
     { echo "the example's idle remarks were not cut to three"; exit 1; }
 hello=$(grep -n '^rule "hello"' "$example.small" | cut -d: -f1)
-want="$example.small:$((hello + 1)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))
-$example.small:$((hello + 2)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))"
+want="$example.small:$((hello + 1)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it; under draw_scale 10.1 it is, with 11 idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))
+$example.small:$((hello + 2)):5: warning: this reply is never said: no draw under draw_scale 2.5 picks it; under draw_scale 20.1 it is, with 21 idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))"
 said=$("$2" --check "$example.small" 2>&1) || { echo "warnings failed the check: $said"; exit 1; }
 [ "$said" = "$want" ] || { echo "under draw_scale 2.5 the example's check said:"; echo "$said"; exit 1; }
 echo "manual pages clean"

@@ -99,6 +99,11 @@ TEST(PersonaFile, EachProblemIsToldAtItsLineAndColumn)
         // What does not read.
         {9, R"(rule "はい", "うん" thre)", "9:17: expected a pick (fixed, three, three_wide, four), found 'thre'"},
         {9, R"(rule "はい" "うん" three)", "9:11: a comma is missing before this keyword: keywords are written \"a\", \"b\""},
+        // A broken rule line is one message: the example under it is not blamed.
+        {9, "rule \"はい\" \"うん\" three\n    example \"はい\"",
+         "9:11: a comma is missing before this keyword: keywords are written \"a\", \"b\""},
+        {9, "rule はい three\n    example \"はい\"", "9:6: expected a keyword in double quotes, found 'は'"},
+        {9, "rule “はい” three\n    example \"はい\"", "9:6: expected a keyword in double quotes, found '“'"},
         {10, R"(    red "はい？)", "10:9: the text has no closing double quote"},
         {10, R"(    red "は\qい")", "10:11: unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH"},
         {10, R"(    red "\x4")", "10:10: \\x needs two hexadecimal digits, such as \\x1B"},
@@ -417,7 +422,10 @@ std::vector<std::string> warnings_of(const std::string& text)
 // an argument the body has no %s for; a keyword no line can begin with.
 TEST(PersonaFile, WarningsKnowTheDraw)
 {
-    const std::string never = "this reply is never said: no draw under draw_scale 2.5 picks it (see DRAWS in chatterbot-persona(5))";
+    // Each with the draw_scale that would say it: Reply 1 of a three needs draws from 7, Reply 2 from 14.
+    const std::string never = "this reply is never said: no draw under draw_scale 2.5 picks it";
+    const std::string first = never + "; under draw_scale 10.1 it is, with 11 idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))";
+    const std::string second = never + "; under draw_scale 20.1 it is, with 21 idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))";
     struct Case {
         std::string text;
         std::vector<std::string> warnings;
@@ -428,20 +436,37 @@ TEST(PersonaFile, WarningsKnowTheDraw)
     seldom.replace(seldom.find("draw_scale 2.5"), 14, "draw_scale 27.0");
     const Case cases[] = {
         // Under 2.5 the draws are 0 to 2: a three says its last reply only.
-        {sound, {"10:5: " + never, "11:5: " + never}},
+        {sound, {"10:5: " + first, "11:5: " + second}},
         // Under 27.0 the last draw comes once in 32768; the three's replies are all said.
-        {seldom, {"49:5: this reply is seldom said: 1 of the 32768 draws pick it, about 1 in 32768 turns that come to it"}},
+        {seldom, {"49:5: this reply is seldom said: 1 of the 32768 draws pick it, about 1 in 32768 turns that come to it; "
+                  "under draw_scale 27.1 it is not, with 28 idle remarks, one for each draw"}},
         {with_line(10, R"(    red "はい？" (line))"),
-         {"10:15: the reply shows 1 argument but its body has 0 %s: the last is never shown", "10:5: " + never,
-          "11:5: " + never}},
+         {"10:15: the reply shows 1 argument but its body has 0 %s: the last is never shown", "10:5: " + first,
+          "11:5: " + second}},
         {with_line(9, R"(rule "は\nい", "うん" three)"),
-         {"9:6: this keyword holds a line end, which no line holds: it never matches", "10:5: " + never, "11:5: " + never}},
+         {"9:6: this keyword holds a line end, which no line holds: it never matches", "10:5: " + first, "11:5: " + second}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> got = warnings_of(c.text), want = c.warnings;
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
+    }
+    // Errors before warnings; three or more replies that one draw_scale would
+    // say are told once, at draw_scale, with that scale.
+    {
+        std::string baby = persona_file::file_text(personas::baby::script, "ぽにちゃん");
+        baby.replace(baby.find("\ndraw_scale "), baby.find('\n', baby.find("\ndraw_scale ") + 1) - baby.find("\ndraw_scale "),
+                     "\ndraw_scale 15");
+        PersonaFile file;
+        EXPECT_FALSE(file.read(baby));
+        ASSERT_EQ(file.problems().size(), 2u);
+        EXPECT_FALSE(file.problems()[0].warning);
+        EXPECT_EQ(file.problems()[0].message, "idle_remarks has 26; draw_scale 15 draws 0 to 15, one remark for each: 16");
+        EXPECT_TRUE(file.problems()[1].warning);
+        EXPECT_EQ(file.problems()[1].message,
+                  "draw_scale 15 leaves 14 replies never said; under draw_scale 20.1 every one of them is, with 21 idle "
+                  "remarks, one for each draw (see DRAWS in chatterbot-persona(5))");
     }
     // A draw scale that does not read draws nothing to warn of.
     {
@@ -550,10 +575,13 @@ TEST(PersonaFile, AShiftJisFileReadsAsItsUtf8Twin)
         const std::string input = tests::random_conversation(3, 200);
         EXPECT_EQ(tests::converse(b.script(), input, 12, 34).output, tests::converse(a.script(), input, 12, 34).output);
     }
-    std::string broken = tests::recode(sound, "UTF-8", "CP932") + "\x82";  // a lead byte at the end
-    const std::vector<std::string> problems = problems_of(broken);
-    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
-                            [](const std::string& p) { return p.find("not UTF-8") != std::string::npos; }));
+    // A byte that is neither, in a file that is Shift_JIS up to it: told
+    // once, at that byte, as its line and its column of characters.
+    const std::string sjis = tests::recode(sound, "UTF-8", "CP932");
+    EXPECT_EQ(problems_of(sjis + "\x82"), std::vector<std::string>{"25:1: neither UTF-8 nor Shift_JIS: the byte 0x82"});
+    std::string stray = sjis;
+    stray.insert(stray.find(tests::recode("はい？", "UTF-8", "CP932")) + 2, "\x80");  // after は, on line 10
+    EXPECT_EQ(problems_of(stray), std::vector<std::string>{"10:11: neither UTF-8 nor Shift_JIS: the byte 0x80"});
 }
 
 TEST(PersonaFile, TheExamplePersonaIsSound)
