@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,14 +168,14 @@ TEST_F(Chatterbot, TenMegabytesOfRandomBytesAreOneProblem)
     Result check = run({"--check", file});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(errors, file + ":1:1: the file is larger than 1048576 bytes, the most a persona file may be\n");
-    // A megabyte of them is many problems, each on its line.
+    // A megabyte of them reads further as Shift_JIS than as UTF-8, and is
+    // told once, at the first byte that is neither.
     write_file(file, bytes.substr(0, persona_file::max_file_size));
     check = run({"--check", file});
     EXPECT_EQ(check.status, 1);
-    std::istringstream lines(errors);
-    int count = 0;
-    for (std::string line; std::getline(lines, line); ++count) ASSERT_EQ(line.rfind(file + ":", 0), 0u) << line;
-    EXPECT_GT(count, 100);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors.substr(0, 500);
+    EXPECT_EQ(errors.rfind(file + ":", 0), 0u) << errors;
+    EXPECT_NE(errors.find(": neither UTF-8 nor Shift_JIS: the byte 0x"), std::string::npos) << errors;
 }
 
 TEST_F(Chatterbot, TheExamplePersonaTalks)
