@@ -86,7 +86,7 @@ web:
 	cp web/index.html $(SITE)/
 	cp $(BUILD)-web/chatterbot.js $(BUILD)-web/chatterbot.wasm $(SITE)/
 	cp personas/examples/mike.persona $(SITE)/examples/
-	cp web/page.js web/program.js web/workbench.js $(BUILD)-web/page/
+	cp web/page.js web/program.js web/workbench.js web/palette.json $(BUILD)-web/page/
 	node web/make-widths.mjs cp932/decode.inc $(BUILD)-web/page/cp932-widths.js
 	node web/make-fonts.mjs web/node_modules/@fontsource/dotgothic16 cp932/decode.inc $(BUILD)-web/page/fonts.js $(SITE)
 	NODE_PATH=web/node_modules web/node_modules/.bin/esbuild --bundle --minify --format=esm --log-level=warning \

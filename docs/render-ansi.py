@@ -9,6 +9,7 @@ widths come from the programs' own table, cp932/decode.inc.
 Usage: render-ansi.py CAPTURE PNG [COLUMNS ROWS]
 Needs Pillow and a Japanese font (Debian: python3-pil, fonts-ipafont-gothic).
 """
+import json
 import os
 import re
 import sys
@@ -20,12 +21,16 @@ FONTS = [
     "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
 ]
-# The PC-9801's digital colours, by SGR number 30-37.
-PALETTE = {
-    30: (0, 0, 0), 31: (255, 64, 64), 32: (64, 255, 64), 33: (255, 255, 64),
-    34: (96, 96, 255), 35: (255, 64, 255), 36: (64, 255, 255), 37: (255, 255, 255),
-}
-DEFAULT = (230, 230, 230)
+# The PC-9801's digital colours, by SGR number 30-37: the page's own
+# (web/palette.json), so that the pictures show what the page shows.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "palette.json"), encoding="utf-8") as f:
+    LOOK = json.load(f)["pc98"]
+def rgb(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (1, 3, 5))
+PALETTE = {30 + n: rgb(LOOK[name]) for n, name in enumerate(
+    ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"])}
+DEFAULT = rgb(LOOK["foreground"])
+BACKGROUND = rgb(LOOK["background"])
 CELL_W, CELL_H, SIZE = 11, 22, 20
 
 
@@ -52,7 +57,7 @@ def main():
     columns = int(sys.argv[3]) if len(sys.argv) > 3 else 80
     rows = int(sys.argv[4]) if len(sys.argv) > 4 else 25
     text = open(capture, encoding="utf-8", errors="replace").read()
-    image = Image.new("RGB", (columns * CELL_W + 16, rows * CELL_H + 16), (0, 0, 0))
+    image = Image.new("RGB", (columns * CELL_W + 16, rows * CELL_H + 16), BACKGROUND)
     draw = ImageDraw.Draw(image)
     face = font()
     # The colour holds across line ends, as in the terminal: only SGR changes it.

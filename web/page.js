@@ -10,6 +10,7 @@ import { Terminal } from "@xterm/xterm";
 import { doubleWidth } from "./cp932-widths.js";
 import { files as fontFiles, runFiles, gaps, lengths } from "./fonts.js";
 import { run, warm } from "./program.js";
+import palette from "./palette.json";
 
 const $ = (id) => document.getElementById(id);
 const screen = $("screen"), status = $("status"), log = $("log");
@@ -70,24 +71,15 @@ const settings = {
 
 // --- The terminal -----------------------------------------------------------
 
-// The PC-9801's eight digital colours, in the order of the ANSI colour
-// numbers; the plain look softens them.
+// The colours of both looks, in web/palette.json, which the README's
+// pictures are drawn with too: the PC-9801's eight digital colours (its
+// blue lightened as far as reading on black asks, 4.5:1), and the plain
+// look's softer ones.
 const looks = {
-  pc98: {
-    fontFamily: '"PC-9801 Gothic", monospace',
-    theme: {
-      background: "#000000", foreground: "#ffffff", cursor: "#ffffff",
-      black: "#000000", red: "#ff0000", green: "#00ff00", yellow: "#ffff00",
-      blue: "#0000ff", magenta: "#ff00ff", cyan: "#00ffff", white: "#ffffff",
-    },
-  },
+  pc98: { fontFamily: '"PC-9801 Gothic", monospace', theme: palette.pc98 },
   plain: {
     fontFamily: '"IPAGothic", "Noto Sans Mono CJK JP", "MS Gothic", "Osaka-Mono", monospace',
-    theme: {
-      background: "#101418", foreground: "#e6e6e6", cursor: "#e6e6e6",
-      black: "#000000", red: "#ff5f5f", green: "#5fdf5f", yellow: "#f0e060",
-      blue: "#7080ff", magenta: "#f070f0", cyan: "#50e0e0", white: "#ffffff",
-    },
+    theme: palette.plain,
   },
 };
 const fontSize = 16, smallestFontSize = 12;
