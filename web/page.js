@@ -148,6 +148,7 @@ const state = window.chatterbots = {
   firstPromptMs: null,  // from the choice to the first read that waits
   terminal: term,
   settings,
+  began: performance.now(),  // when this script began, after the page's loading
 };
 
 // --- The size: 80 columns where they fit; else fewer, never type below 12 px.
@@ -277,7 +278,8 @@ lineForm.addEventListener("submit", (event) => {
 //
 // What the program writes after a line is handed over, up to the read that
 // waits for the next, is its answer; what comes before the first line end
-// there is the echo of the line itself.
+// there is the echo of the line itself, and what follows the last one is
+// the prompt, which is no part of what the persona says.
 
 const decoder = new TextDecoder();
 let said = "";          // written since the last line was handed over
@@ -313,7 +315,7 @@ function waiting() {
   if (!answering) { said = ""; return; }
   let text = said;
   if (afterLine) text = text.slice(text.indexOf("\n") + 1);
-  text = plain(text);
+  text = plain(text.slice(0, Math.max(0, text.lastIndexOf("\n"))));
   if (text) say(text, "persona");
   said = "";
   answering = afterLine = false;
@@ -407,8 +409,11 @@ async function openWorkbench(shared = null) {
   document.body.classList.add("workbench-open");
   workbenchButton.setAttribute("aria-expanded", "true");
   fit();
-  if (shared) await workbench.openShared(shared);
-  else if (!workbench.text()) await workbench.startFrom("example");
+  if (shared) await workbench.openShared(shared.persona, shared.at);
+  else if (!workbench.text()) {
+    await workbench.startFrom("example", { keepDraft: true });
+    workbench.offerDraft();
+  }
   state.workbench = workbench;
   return workbench;
 }
@@ -426,8 +431,8 @@ state.openWorkbench = openWorkbench;
 // A persona shared by a link opens in the workbench; it runs only when the
 // reader chooses to.
 function sharedInLink() {
-  const match = /^#persona=([A-Za-z0-9_-]+)$/.exec(location.hash);
-  return match ? match[1] : null;
+  const match = /^#persona=([A-Za-z0-9_-]+)(?:&at=(\d\d:\d\d:\d\d))?$/.exec(location.hash);
+  return match ? { persona: match[1], at: match[2] ?? null } : null;
 }
 if (sharedInLink()) openWorkbench(sharedInLink());
 window.addEventListener("hashchange", () => { if (sharedInLink()) openWorkbench(sharedInLink()); });

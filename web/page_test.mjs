@@ -30,7 +30,7 @@ import { spawnSync, execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { resolve, join } from "node:path";
 import { readFileSync, writeFileSync, mkdtempSync } from "node:fs";
-import { gzipSync } from "node:zlib";
+import { gzipSync, deflateRawSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { serve } from "./serve.mjs";
 
@@ -272,6 +272,7 @@ async function reading(browser) {
   const log = await page.textContent("#log");
   check(spoken.length === 3 && !spoken[1].startsWith("たろう") && spoken[1].includes("たろう") && log.includes("たろう"),
         `the reading: each answer once, without the echo of the line (${JSON.stringify(spoken.slice(1))})`);
+  check(spoken.every((s) => !s.includes("]]")), `the reading: no prompt marks (${JSON.stringify(spoken)})`);
   check((await violations(page)).length === 0, `axe-core: no serious or critical violation in the reading (${await violations(page)})`);
   await page.screenshot({ path: shot("reader") });
   await finish(page, "the reading");
@@ -294,6 +295,24 @@ async function reading(browser) {
   check(first === "adult" && inTerminal && after[0] !== "TEXTAREA" && after[2] === false,
         `from the keyboard alone: Tab, Enter and a line, then Tab leaves the terminal (${after.slice(0, 2)}); no blinking with reduced motion`);
   await finish(keys, "the keyboard");
+}
+
+// The example's conversation typed into the terminal of `page`: four lines,
+// each once the prompt "] " has come.
+async function talkWithMike(page) {
+  const promptAt = async (from) => page.waitForFunction((from) => {
+    const t = window.chatterbots.transcript;
+    for (let i = from; i + 1 < t.length; ++i) if (t[i] === 0x5d && t[i + 1] === 0x20) return true;
+    return !window.chatterbots.running;
+  }, from, { timeout: 10000, polling: 50 });
+  await page.evaluate(() => window.chatterbots.terminal.focus());
+  await promptAt(0);
+  for (const line of ["たろう", "ごはん", "すき", "ばかねこ"]) {
+    const from = await transcriptLength(page);
+    await page.keyboard.type(line);
+    await page.keyboard.press("Enter");
+    await promptAt(from);
+  }
 }
 
 // The workbench: the checker, the conversation, the link.
@@ -334,18 +353,7 @@ async function workbench(browser) {
   const talking = page.evaluate(() => window.chatterbots.workbench.talk());
   await page.waitForFunction(() => window.chatterbots.running, null, { timeout: 10000 });
   await page.evaluate(() => window.chatterbots.terminal.focus());
-  const promptAt = async (from) => page.waitForFunction((from) => {
-    const t = window.chatterbots.transcript;
-    for (let i = from; i + 1 < t.length; ++i) if (t[i] === 0x5d && t[i + 1] === 0x20) return true;
-    return !window.chatterbots.running;
-  }, from, { timeout: 10000, polling: 50 });
-  await promptAt(0);
-  for (const line of ["たろう", "ごはん", "すき", "ばかねこ"]) {
-    const from = await transcriptLength(page);
-    await page.keyboard.type(line);
-    await page.keyboard.press("Enter");
-    await promptAt(from);
-  }
+  await talkWithMike(page);
   await talking;
   writeFileSync(file, example);
   const keys = Buffer.from(await page.evaluate(() => window.chatterbots.keys));
@@ -353,7 +361,7 @@ async function workbench(browser) {
   const want = native("chatterbot", keys, "2026-12-20 12:34:56", "] ", ["--at", "07:08:09", file]);
   check(inPage.equals(want.output), `the mended persona talks as chatterbot --at 07:08:09 does (${inPage.length} bytes, native ${want.output.length})`);
   const trace = await page.textContent("#workbench .trace");
-  check(/^mike\.persona:29: turn \d+, draw \d+: rule 2, keyword "ごはん", reply \d of 3$/m.test(trace), `the trace is shown beside it (${trace.split("\n")[1]})`);
+  check(/^new\.persona:29: turn \d+, draw \d+: rule 2, keyword "ごはん", reply \d of 3$/m.test(trace), `the trace is shown beside it (${trace.split("\n")[1]})`);
 
   // A link holds the very bytes, and asks before it runs them.
   const shared = example.replace("# みけ,", "# みけ ★ 全角　と\ttab,").replace(/\n/g, "\r\n");
@@ -371,10 +379,39 @@ async function workbench(browser) {
   check(opened.equals(sharedBytes), `the link opens the same file, byte for byte (${opened.length} bytes)`);
   check(!before[0] && before[1] === 0 && (await other.textContent("#workbench .notice")).includes("someone else"),
         "a shared persona says it is someone else's and does not run by itself");
+  check(await other.inputValue("#workbench-at") === "07:08:09", "the link holds the author's start time");
   await other.click("#workbench .notice button");
   await other.waitForFunction(() => window.chatterbots.transcript.length > 0, null, { timeout: 10000 });
   check((await other.evaluate(() => window.chatterbots.running)), "it runs when the reader chooses to");
+  // The reader's conversation is the author's: the same draws from the same start.
+  await talkWithMike(other);
+  const sharedFile = join(folder, "shared.persona");
+  writeFileSync(sharedFile, shared);
+  const readerKeys = Buffer.from(await other.evaluate(() => window.chatterbots.keys));
+  const reader = Buffer.from(await other.evaluate(() => window.chatterbots.transcript));
+  const author = native("chatterbot", readerKeys, "2026-12-20 12:34:56", "] ", ["--at", "07:08:09", sharedFile]);
+  check(reader.equals(author.output), `the link opens the author's conversation, four turns of it (${reader.length} bytes)`);
   await finish(other, "the shared link");
+
+  // Links that would inflate past a persona file, or are longer than the page makes: refused at once.
+  for (const [what, encoded] of [
+    ["inflating past 1 MiB", deflateRawSync(Buffer.alloc(4 << 20, 0x20)).toString("base64url")],
+    ["of a megabyte", "A".repeat(1 << 20)],
+  ]) {
+    const bomb = await newPage(browser, { fixedClock: false });
+    await bomb.goto(`${url}#persona=${encoded}`);
+    await bomb.waitForFunction(() => document.querySelector("#workbench .notice:not([hidden])")?.textContent.length > 0,
+                               null, { timeout: 10000 });
+    // From the page's script on: how long the browser itself takes over a
+    // long address before any script runs is told beside it.
+    const [told, began] = await bomb.evaluate(() => [window.chatterbots.linkTold, window.chatterbots.began]);
+    console.log(`the link ${what}: the page's script began ${Math.round(began)} ms after the navigation`);
+    const ms = Math.round(told - began);
+    const said = await bomb.textContent("#workbench .notice");
+    check(said.includes("could not be read") && ms < 1000 && !(await bomb.evaluate(() => window.chatterbots.workbench.text())),
+          `a link ${what} is refused in ${ms} ms (${encoded.length} characters)`);
+    await finish(bomb, `the link ${what}`);
+  }
 
   // A link too long says so and offers the file.
   let big = example;
@@ -385,6 +422,38 @@ async function workbench(browser) {
   check(none === null && said.includes("8,000") && (await page.isVisible("#workbench .share button")),
         `a link over 8,000 characters says so and offers the file (${said.slice(0, 60)}...)`);
   await finish(page, "the workbench");
+}
+
+// The workbench keeps the author's work: a draft survives a reload, and
+// text replaced by another persona to start from is asked for first and
+// comes back with Ctrl-Z.
+async function keepingWork(browser) {
+  const page = await newPage(browser, { viewport: { width: 1400, height: 900 } });
+  await page.goto(url);
+  await page.click("#open-workbench");
+  await page.waitForFunction(() => window.chatterbots.workbench?.text().startsWith("# みけ"), null, { timeout: 10000 });
+  const draft = (await page.evaluate(() => window.chatterbots.workbench.text())) + "# 書きかけの一行\n";
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), draft);
+  await page.reload();
+  await page.click("#open-workbench");
+  await page.waitForSelector("#workbench .notice:not([hidden]) button", { timeout: 10000 });
+  await page.click("#workbench .notice button");
+  check(await page.evaluate(() => window.chatterbots.workbench.text()) === draft, "after a reload, the draft is offered back");
+  // Another persona to start from: asked first; no keeps the text, yes replaces it, and Ctrl-Z brings it back.
+  const asked = [];
+  page.once("dialog", (d) => { asked.push(d.message()); d.dismiss(); });
+  await page.locator("#workbench .bar[role=group] button").first().click();
+  await page.waitForTimeout(300);
+  check(asked.length === 1 && await page.evaluate(() => window.chatterbots.workbench.text()) === draft,
+        `replacing edits not saved is asked first, and a no keeps them (${asked[0]?.slice(0, 30)})`);
+  page.once("dialog", (d) => d.accept());
+  await page.locator("#workbench .bar[role=group] button").first().click();
+  await page.waitForFunction(() => window.chatterbots.workbench.text().includes("りぷ") &&
+                                   !window.chatterbots.workbench.text().includes("書きかけ"), null, { timeout: 10000 });
+  await page.focus("#workbench .cm-content");
+  await page.keyboard.press("Control+z");
+  check(await page.evaluate(() => window.chatterbots.workbench.text()) === draft, "Ctrl-Z brings the replaced text back");
+  await finish(page, "keeping work");
 }
 
 // The bytes before the first prompt, as gzip compresses each file, and
@@ -498,6 +567,7 @@ try {
   await phone(browser);
   await reading(browser);
   await workbench(browser);
+  await keepingWork(browser);
   await weight(browser);
 
   // Opened from a file, the page says why nothing runs.

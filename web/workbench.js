@@ -8,9 +8,9 @@
 //
 // Bundled with CodeMirror by esbuild (`make web`) and loaded only when the
 // workbench is opened.
-import { EditorState } from "@codemirror/state";
+import { EditorState, Compartment } from "@codemirror/state";
 import { EditorView, keymap, lineNumbers, highlightActiveLine, drawSelection } from "@codemirror/view";
-import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from "@codemirror/commands";
 import { StreamLanguage, syntaxHighlighting, defaultHighlightStyle } from "@codemirror/language";
 import { linter, lintGutter, lintKeymap, forceLinting } from "@codemirror/lint";
 
@@ -27,6 +27,8 @@ const words = {
     copied: "リンクを作りました。コピーして渡せます。", badLink: "このリンクの人格は読めませんでした。",
     shiftJis: "Shift_JIS のファイルを UTF-8 にして開きました。",
     leave: "エディターの中では Tab で字下げします。エディターから出るには、Esc を押してから Tab です。",
+    replace: "エディターの中身を置き換えます。保存していない変更は、Ctrl-Z で戻せます。置き換えますか？",
+    draft: "前に書いていた下書きがこのブラウザーに残っています。", restore: "下書きを戻す",
   },
   en: {
     from: "Start from", adult: "Ripu", baby: "Poni-chan", example: "The example (Mike)", open: "Open a file",
@@ -40,6 +42,8 @@ const words = {
     copied: "The link is made: copy it and pass it on.", badLink: "The persona in this link could not be read.",
     shiftJis: "The Shift_JIS file was opened as UTF-8.",
     leave: "In the editor Tab indents; to leave it, press Esc and then Tab.",
+    replace: "This replaces the editor's text; edits not saved can be brought back with Ctrl-Z. Replace it?",
+    draft: "The draft you were writing is kept in this browser.", restore: "Bring the draft back",
   },
 };
 
@@ -92,7 +96,33 @@ async function through(stream, bytes) {
   return new Uint8Array(await out.arrayBuffer());
 }
 const deflate = (bytes) => through(new CompressionStream("deflate-raw"), bytes);
-const inflate = (bytes) => through(new DecompressionStream("deflate-raw"), bytes);
+// Inflated as far as `limit` bytes, and no further: a link that would make
+// more is refused before it fills the tab.
+async function inflate(bytes, limit) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+  const parts = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > limit) {
+      reader.cancel();
+      throw new Error("larger than a persona file may be");
+    }
+    parts.push(value);
+  }
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) out.set(p, at), at += p.length;
+  return out;
+}
+
+// The most a persona file may be, as the program reads one, and the
+// longest link the page makes.
+const largestFile = 1 << 20, longestLink = 8000;
+// Where the editor's text is kept while it is written, in this browser.
+const draftKey = "chatterbots-workbench-draft";
 
 // A file's text for the editor: UTF-8 as it is (a byte-order mark and CR LF
 // kept), else Shift_JIS, which the program reads too, made UTF-8.
@@ -140,9 +170,11 @@ function element(tag, attributes = {}, ...children) {
 
 export function createWorkbench(panel, page) {
   const w = words[page.label];
-  let name = "my.persona";
+  let name = "new.persona";
   let sound = false;
   let lineEnd = "\n";
+  let kept = "";      // the text as it was opened or last saved: what "edited" is told against
+  let lastAt = null;  // the start time of the last conversation
   let lastProblems = [];
 
   const notice = element("div", { class: "notice", role: "alert", hidden: "" });
@@ -150,8 +182,10 @@ export function createWorkbench(panel, page) {
   const traceBox = element("pre", { class: "trace", tabindex: "0" });
   const linkBox = element("p", { class: "share", role: "status" });
   const atBox = element("input", { type: "time", step: "1", id: "workbench-at", value: "12:00:00" });
+  // Reached through the button that bears its name: hidden from the
+  // accessibility tree, so that one control has that name.
   const fileInput = element("input", { type: "file", accept: ".persona,.txt,text/plain", class: "visually-hidden",
-                                       id: "workbench-file", tabindex: "-1", "aria-label": w.open });
+                                       id: "workbench-file", tabindex: "-1", "aria-hidden": "true" });
   const talkButton = element("button", { type: "button", on: { click: () => talk() } }, w.talk);
 
   // The program's --check of the editor's text: its problems, also told.
@@ -178,12 +212,24 @@ export function createWorkbench(panel, page) {
   }, { delay: 300 });
 
   let view = null;
+  const separator = new Compartment();
+  const separatorOf = (text) => EditorState.lineSeparator.of((lineEnd = /\r\n/.test(text) ? "\r\n" : "\n"));
+  // Every change of the text is kept as the draft, while it is not what was
+  // opened or saved.
+  let loading = false;
+  const keeper = EditorView.updateListener.of((u) => {
+    if (!u.docChanged || loading) return;
+    const text = u.state.sliceDoc();
+    try {
+      if (text === kept) localStorage.removeItem(draftKey);
+      else localStorage.setItem(draftKey, JSON.stringify({ text, name }));
+    } catch { /* storage refused: nothing kept */ }
+  });
   function makeState(text) {
-    lineEnd = /\r\n/.test(text) ? "\r\n" : "\n";
     return EditorState.create({
       doc: text,
       extensions: [
-        EditorState.lineSeparator.of(lineEnd),
+        separator.of(separatorOf(text)), keeper,
         lineNumbers(), history(), drawSelection(), highlightActiveLine(),
         keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),  // Ctrl-Shift-M: the problems' panel
         notation, syntaxHighlighting(defaultHighlightStyle),
@@ -195,32 +241,65 @@ export function createWorkbench(panel, page) {
   const editorBox = element("div", { class: "editor" });
   view = new EditorView({ state: makeState(""), parent: editorBox });
 
-  function load(text, fileName) {
+  const edited = () => view.state.sliceDoc() !== kept;
+  // The editor's text replaced, as one change that Ctrl-Z undoes; asked
+  // first when it holds edits not saved.  False when the author says no.
+  // The draft kept is left as it is when the text is only the one the
+  // workbench opens with; else it goes, or becomes this text.
+  function load(text, fileName, { asDraft = false, keepDraft = false } = {}) {
+    if (edited() && !window.confirm(w.replace)) return false;
     name = fileName;
-    view.setState(makeState(text));
+    kept = asDraft ? "" : text;
+    loading = true;
+    // The line ends first, so that the text is split by its own.
+    view.dispatch({ effects: separator.reconfigure(separatorOf(text)) });
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text },
+                    annotations: isolateHistory.of("full") });  // an undo step of its own
+    loading = false;
+    try {
+      if (asDraft) localStorage.setItem(draftKey, JSON.stringify({ text, name }));
+      else if (!keepDraft) localStorage.removeItem(draftKey);
+    } catch { /* nothing kept */ }
     forceLinting(view);
+    return true;
+  }
+  // A draft left by an earlier visit, offered back.
+  function offerDraft() {
+    let draft = null;
+    try {
+      draft = JSON.parse(localStorage.getItem(draftKey) || "null");
+    } catch { /* none */ }
+    if (!draft || typeof draft.text !== "string" || draft.text === view.state.sliceDoc()) return false;
+    notice.hidden = false;
+    notice.replaceChildren(w.draft, " ", element("button", { type: "button", on: { click: () => {
+      if (load(draft.text, typeof draft.name === "string" ? draft.name : "new.persona", { asDraft: true }))
+        notice.hidden = true;
+    } } }, w.restore));
+    return true;
   }
   const bytes = () => utf8.encode(view.state.sliceDoc());
 
-  async function startFrom(persona) {
+  async function startFrom(persona, { keepDraft = false } = {}) {
     notice.hidden = true;
+    // Not from a file: a new persona, whatever it starts from.
     if (persona === "example") {
       const response = await fetch("examples/mike.persona");
-      load(await response.text(), "mike.persona");
-    } else {
-      const { out } = await page.run(["--dump", persona]);
-      load(out.join("\n") + "\n", `${persona}.persona`);
+      return load(await response.text(), "new.persona", { keepDraft });
     }
+    const { out } = await page.run(["--dump", persona]);
+    return load(out.join("\n") + "\n", "new.persona", { keepDraft });
   }
 
   async function open(file) {
     const { text, converted } = textOf(new Uint8Array(await file.arrayBuffer()));
     notice.hidden = !converted;
     notice.textContent = converted ? w.shiftJis : "";
-    load(text, file.name.replace(/[^\w.-]/g, "_").replace(/^-/, "_") || "my.persona");
+    load(text, file.name.replace(/[^\w.-]/g, "_").replace(/^-/, "_") || "new.persona");
   }
 
   function save() {
+    kept = view.state.sliceDoc();
+    try { localStorage.removeItem(draftKey); } catch { /* nothing kept */ }
     const a = element("a", { href: URL.createObjectURL(new Blob([bytes()], { type: "text/plain" })), download: name });
     document.body.append(a);
     a.click();
@@ -228,10 +307,14 @@ export function createWorkbench(panel, page) {
     setTimeout(() => URL.revokeObjectURL(a.href), 1000);
   }
 
+  // The link holds the start time too, the field's or the last
+  // conversation's, so that it opens the same conversation.
   async function share() {
-    const link = `${location.origin}${location.pathname}#persona=${base64url(await deflate(bytes()))}`;
+    const at = /^\d\d:\d\d(:\d\d)?$/.test(atBox.value) ? (atBox.value + ":00").slice(0, 8) : lastAt;
+    const link = `${location.origin}${location.pathname}#persona=${base64url(await deflate(bytes()))}` +
+                 (at ? `&at=${at}` : "");
     linkBox.replaceChildren();
-    if (link.length > 8000) {
+    if (link.length > longestLink) {
       linkBox.append(w.tooLong(link.length), " ",
         element("button", { type: "button", on: { click: save } }, w.save));
       return null;
@@ -240,16 +323,20 @@ export function createWorkbench(panel, page) {
     return link;
   }
 
-  async function openShared(encoded) {
+  async function openShared(encoded, at = null) {
     let text;
+    page.state.linkTold = null;
     try {
-      text = textOf(await inflate(unbase64url(encoded))).text;
+      if (encoded.length > longestLink) throw new Error("longer than the page makes");
+      text = textOf(await inflate(unbase64url(encoded), largestFile)).text;
     } catch {
       notice.hidden = false;
       notice.textContent = w.badLink;
+      page.state.linkTold = performance.now();
       return;
     }
-    load(text, "shared.persona");
+    if (!load(text, "shared.persona", { keepDraft: true })) return;
+    if (at) atBox.value = at;
     notice.hidden = false;
     notice.replaceChildren(w.shared, " ",
       element("button", { type: "button", on: { click: () => talk() } }, w.runShared));
@@ -264,7 +351,12 @@ export function createWorkbench(panel, page) {
     }
     notice.hidden = true;
     traceBox.textContent = "";
-    const at = /^\d\d:\d\d(:\d\d)?$/.test(atBox.value) ? (atBox.value + ":00").slice(0, 8) : null;
+    // Without a start time, the clock's now, kept for a link.
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, "0");
+    const at = /^\d\d:\d\d(:\d\d)?$/.test(atBox.value) ? (atBox.value + ":00").slice(0, 8)
+             : `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`;
+    lastAt = at;
     return page.start({ name, bytes: bytes() }, { at, onTrace: (line) => { traceBox.textContent += line + "\n"; } });
   }
 
@@ -291,7 +383,7 @@ export function createWorkbench(panel, page) {
     traceBox,
   );
   return {
-    view, openShared, share, talk, startFrom, save,
+    view, openShared, share, talk, startFrom, save, offerDraft,
     text: () => view.state.sliceDoc(),
     bytes,
     problems: () => lastProblems,
