@@ -368,7 +368,7 @@ async function start(persona, { at = null, onTrace = null } = {}) {
     writeOutput: (bytes) => {
       for (const b of bytes) state.transcript.push(b);
       said += decoder.decode(bytes, { stream: true });
-      term.write(bytes);
+      show(Uint8Array.from(bytes));
     },
     columns: () => term.cols,
   };
@@ -383,6 +383,20 @@ async function start(persona, { at = null, onTrace = null } = {}) {
     return code;
   });
   return state.done;
+}
+
+// What the program writes, drawn in order, each piece once the gothic's
+// pieces for its characters have come: the terminal measures a glyph when
+// it first draws it, and one measured in a stand-in font would leave the
+// cursor off its cell (★ typed after the prompt).
+const showDecoder = new TextDecoder();
+let drawn = Promise.resolve();
+function show(bytes) {
+  const text = showDecoder.decode(bytes, { stream: true });
+  const needs = settings.look === "pc98" && /[^\x00-\x7f]/.test(text);
+  drawn = drawn
+    .then(() => (needs ? document.fonts.load(`${term.options.fontSize}px "PC-9801 Gothic"`, text).catch(() => {}) : null))
+    .then(() => term.write(bytes));
 }
 
 // The user closes the conversation: the program sees the end of its input.

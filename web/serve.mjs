@@ -4,12 +4,17 @@
 // Only GET and HEAD (405 for any other method); a path that cannot be read
 // as one is 400; nothing outside the folder is ever served, whether asked
 // for with "..", with an encoded "/" or through a symbolic link inside it
-// (403).  A bad request never ends the server.
+// (403).  A bad request never ends the server.  Text, scripts and the
+// program go gzip-compressed to a client that takes it, as a real server
+// would send them, so that the preview weighs what the README says.
 import { createServer } from "node:http";
 import { readFile, realpath } from "node:fs/promises";
 import { realpathSync } from "node:fs";
 import { extname, join, sep } from "node:path";
+import { gzipSync } from "node:zlib";
 
+// The kinds worth compressing: the fonts and the pictures are already.
+const compressible = new Set([".html", ".js", ".mjs", ".css", ".wasm", ".map", ".txt", ".persona"]);
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css",
   ".wasm": "application/wasm", ".png": "image/png", ".map": "application/json", ".woff2": "font/woff2",
@@ -48,13 +53,18 @@ export function serve(folder, port = 0) {
         response.writeHead(file).end();
         return;
       }
-      const body = await readFile(file).catch(() => null);
+      let body = await readFile(file).catch(() => null);
       if (body === null) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { "Content-Type": types[extname(file)] ?? "application/octet-stream",
-                                "Content-Length": body.length });
+      const headers = { "Content-Type": types[extname(file)] ?? "application/octet-stream", Vary: "Accept-Encoding" };
+      if (compressible.has(extname(file)) && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "")) {
+        body = gzipSync(body, { level: 9 });
+        headers["Content-Encoding"] = "gzip";
+      }
+      headers["Content-Length"] = body.length;
+      response.writeHead(200, headers);
       response.end(request.method === "HEAD" ? undefined : body);
     } catch {
       if (!response.headersSent) response.writeHead(500);

@@ -53,6 +53,11 @@ const head = await ask(port, get("/", "HEAD"));
 check(head.code === 200 && !head.body.includes("page"), "HEAD /: the headers alone");
 check((await ask(port, "garbage\r\n\r\n")).code === 400, "a request that is no HTTP: 400");
 check((await ask(port, get("/"))).code === 200, "the server still answers");
+// Compressed for a client that takes it, as the weight in the README counts.
+const zipped = await ask(port, get("/").replace("Connection: close", "Accept-Encoding: gzip, br\r\nConnection: close"));
+check(zipped.code === 200 && /Content-Encoding: gzip/i.test(zipped.body) && !zipped.body.includes("<p>page</p>"),
+      "GET / with Accept-Encoding: gzip: sent compressed");
+check(!/Content-Encoding/i.test((await ask(port, get("/"))).body), "GET / without it: sent as it is");
 
 // A port already taken: one line, no stack trace, status 1.
 const busy = spawnSync("node", [new URL("./serve.mjs", import.meta.url).pathname, site, String(port)]);
