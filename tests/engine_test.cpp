@@ -111,49 +111,67 @@ TEST(Draw, SeedZeroGivesTheKnownDraws)
     }
 }
 
+// The generator's values (0 to 32767) that give draw d under a scale of
+// `tenths` tenths, by the integer form of the draw (Draw's test above):
+// r * tenths / 327670, truncated, so r from ceil(d * 327670 / tenths) up to
+// the next draw's.
+int values_giving(int d, int tenths)
+{
+    auto first = [&](long long draw) { return std::min<long long>(32768, (draw * 327670 + tenths - 1) / tenths); };
+    return static_cast<int>(first(d + 1) - first(d));
+}
+
+// What each reply of each pick is said in, over the generator's values,
+// by the integer forms of the bands (a three's draw / 10, a wide three's
+// draw * 11 / 100, a four's draw * 3 / 20) and the rule that band n says
+// Reply n while there is one before the last, and every other band the
+// last.
+std::map<std::string, int> shares_by_formula(int tenths)
+{
+    std::map<std::string, int> shares;
+    for (int d = 0; d <= tenths / 10; ++d) {
+        const int n = values_giving(d, tenths);
+        auto say = [&](const char* pick, int band, int replies) {
+            const int reply = band >= 1 && band < replies ? band : replies;
+            shares[std::string(pick) + "-" + std::to_string(reply)] += n;
+        };
+        say("three", d / 10, 3);
+        say("wide", d * 11 / 100, 3);
+        say("four", d * 3 / 20, 4);
+    }
+    return shares;
+}
+
+// The shares the engine gives, over the generator's values.
+std::map<std::string, int> shares_by_engine(double scale)
+{
+    std::map<std::string, int> shares;
+    for (int r = 0; r <= 32767; ++r) {
+        const int draw = draw_for(r, scale);
+        for (const engine::Rule* rule : {&test_script.rules[1], &test_script.rules[2], &test_script.rules[3]})
+            ++shares[std::string(body_of(choose_reply(*rule, draw)))];
+    }
+    return shares;
+}
+
 TEST(Band, AgreesWithTheIntegerFormsAndPicksTheReplies)
 {
-    const engine::Rule& three_rule = test_script.rules[1];
-    const engine::Rule& wide_rule = test_script.rules[2];
-    const engine::Rule& four_rule = test_script.rules[3];
-    std::map<std::string_view, int> generator_values;
     for (int r = 0; r <= 32767; ++r) {
         int draw = draw_for(r, 35.1);
         ASSERT_EQ(band_for(Pick::Three, draw), draw / 10);
         ASSERT_EQ(band_for(Pick::ThreeWide, draw), draw * 11 / 100);
         ASSERT_EQ(band_for(Pick::Four, draw), draw * 3 / 20);
-        for (const engine::Rule* rule : {&three_rule, &wide_rule, &four_rule})
-            ++generator_values[body_of(choose_reply(*rule, draw))];
     }
-    // The shares of each reply over the 32768 generator values.
-    EXPECT_EQ(generator_values["three-1"], 9335);
-    EXPECT_EQ(generator_values["three-2"], 9335);
-    EXPECT_EQ(generator_values["three-3"], 14098);
-    EXPECT_EQ(generator_values["wide-1"], 8402);
-    EXPECT_EQ(generator_values["wide-2"], 8401);
-    EXPECT_EQ(generator_values["wide-3"], 15965);
-    EXPECT_EQ(generator_values["four-1"], 6535);
-    EXPECT_EQ(generator_values["four-2"], 5601);
-    EXPECT_EQ(generator_values["four-3"], 6535);
-    EXPECT_EQ(generator_values["four-4"], 14097);
+    // Each reply's share over the 32768 generator values, as the formula has it.
+    EXPECT_EQ(shares_by_engine(35.1), shares_by_formula(351));
+    EXPECT_EQ(shares_by_formula(351)["three-3"], 14098);  // one figure written out, to hold the formula too
     EXPECT_EQ(body_of(choose_reply(test_script.rules[0], 35)), "fixed %s");
 }
 
 TEST(Band, OverTheBabyRangeGivesItsShares)
 {
-    std::map<std::string_view, int> values;
-    for (int r = 0; r <= 32767; ++r) {
-        int draw = draw_for(r, 25.1);
-        for (const engine::Rule* rule : {&test_script.rules[1], &test_script.rules[2], &test_script.rules[3]})
-            ++values[body_of(choose_reply(*rule, draw))];
-    }
-    EXPECT_EQ(values["three-1"], 13055);
-    EXPECT_EQ(values["three-2"], 6658);
-    EXPECT_EQ(values["three-3"], 13055);
-    EXPECT_EQ(values["four-1"], 9138);
-    EXPECT_EQ(values["four-2"], 7833);
-    EXPECT_EQ(values["four-3"], 6658);
-    EXPECT_EQ(values["four-4"], 9139);
+    EXPECT_EQ(shares_by_engine(25.1), shares_by_formula(251));
+    EXPECT_EQ(shares_by_formula(251)["four-2"], 7833);
     EXPECT_EQ(body_of(choose_reply(test_script.rules[2], 25)), "wide-2");
     EXPECT_EQ(body_of(choose_reply(test_script.rules[2], 18)), "wide-1");
 }
