@@ -257,11 +257,13 @@ TEST_F(Ssh, AConversationNobodyTypesIntoEndsByItself)
     args.insert(args.begin(), "/usr/bin/ssh");
     Silent s;
     std::thread client([&] { s = never_typing(args); });
+    // Once the program runs: the account's processes, and the program's parent.
     std::string processes, parent;
-    for (int i = 0; i < 200 && processes.find("chatbot") == std::string::npos; ++i) {
+    for (int i = 0; i < 200 && parent.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        processes = tests::shell_output("ps -o comm= -u " + user_);
-        parent = tests::shell_output("ps -o comm= -p \"$(ps -o ppid= -p \"$(pgrep -u " + user_ + " -x chatbot)\")\"");
+        parent = tests::shell_output("program=$(pgrep -o -u " + user_ + " -x chatbot) && ps -o comm= -p \"$(ps -o ppid= -p " +
+                                     "\"$program\" | tr -d ' ')\" 2>/dev/null");
+        if (!parent.empty()) processes = tests::shell_output("ps -o comm= -u " + user_);
     }
     client.join();
     EXPECT_NE(processes.find("chatbot\n"), std::string::npos) << processes;
@@ -369,20 +371,9 @@ protected:
         if (tests::faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
     }
 
-    // The client in a terminal of its own, 8-bit clean and with no escape
-    // character, Enter as a terminal sends it.
     static tests::Result talk(int port, const std::vector<std::string>& lines)
     {
-        tests::Launch l;
-        l.program = "/usr/bin/telnet";
-        l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(port)};
-        l.fixed_clock = false;
-        l.locale = "C.UTF-8";
-        l.terminal = true;
-        l.terminal_raw_output = false;
-        l.terminal_output_processing = false;  // what the daemon sent, as it sent it
-        l.enter = "\r";
-        return tests::run_line_by_line(l, lines, "]]");
+        return tests::run_line_by_line(tests::telnet_client(port), lines, "]]");
     }
 
     Scratch scratch_;

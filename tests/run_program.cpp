@@ -289,4 +289,18 @@ std::string converted_stream(const std::string& cp932, bool no_colour)
     return out;
 }
 
+Launch telnet_client(int port)
+{
+    Launch l;
+    l.program = "/usr/bin/telnet";
+    l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(port)};
+    l.fixed_clock = false;
+    l.locale = "C.UTF-8";
+    l.terminal = true;
+    l.terminal_raw_output = false;
+    l.terminal_output_processing = false;
+    l.enter = "\r";
+    return l;
+}
+
 }  // namespace tests

@@ -39,6 +39,11 @@ Result run_line_by_line(const Launch& launch, const std::vector<std::string>& li
 // then the program's end.
 Result run_typed(const Launch& launch, const std::string& keys, const std::string& prompt);
 
+// A real telnet client on 127.0.0.1:port in a terminal of its own, as a
+// user runs it for the programs: 8-bit clean, no escape character, Enter as
+// a terminal sends it, and what the daemon sent shown as it sent it.
+Launch telnet_client(int port);
+
 // The path of libfaketime, or "" when it is not installed.
 std::string faketime_library();
 

@@ -135,15 +135,7 @@ TEST_F(SocketUnits, ABurstFromOneAddressLeavesTheSocketServing)
 TEST_F(SocketUnits, TheTelnetUnitHoldsAConversation)
 {
     if (shell_output("command -v telnet").empty()) GTEST_SKIP() << "telnet is not installed";
-    tests::Launch l;
-    l.program = "/usr/bin/telnet";
-    l.arguments = {"-E", "-8", "127.0.0.1", std::to_string(telnet_)};
-    l.fixed_clock = false;
-    l.locale = "C.UTF-8";
-    l.terminal = true;
-    l.terminal_raw_output = false;
-    l.enter = "\r";
-    tests::Result run = tests::run_line_by_line(l, {"たろう", "q", "y"}, "]]");
+    tests::Result run = tests::run_line_by_line(tests::telnet_client(telnet_), {"たろう", "q", "y"}, "]]");
     EXPECT_FALSE(run.stalled) << run.output << in_container("journalctl --no-pager | tail -20");
     EXPECT_NE(run.output.find("ふーんたろうっていうのか。"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("by . ポルカ座の愉快な仲間たち\x1b[m (^^)/"), std::string::npos) << run.output;
