@@ -544,8 +544,10 @@ bool parse_time(std::string_view text, int& hour, int& minute, int& second)
 
 int usage_error(const char* message, const char* argument = "")
 {
-    char line[1024];
-    std::snprintf(line, sizeof line, host::translated(message), argument);
+    // A translation is never a format: its %s is the argument, and every
+    // other byte of it stands as it is.
+    std::string line = host::translated(message);
+    if (const std::size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, argument);
     tell(line);
     std::fputs(host::translated(usage), stderr);
     return status_not_run;

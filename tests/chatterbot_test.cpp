@@ -432,6 +432,25 @@ TEST_F(Chatterbot, UpdateLeavesWhatNoLongerFits)
     EXPECT_EQ(read_file(path("no-q.persona")), persona);
 }
 
+// A catalogue's translation is never a format: one holding %n and %x
+// (which printf would take for a store and a number) is printed as text,
+// with its %s the argument.
+TEST_F(Chatterbot, ATranslationIsNeverAFormat)
+{
+    if (tests::shell_output("command -v msgfmt").empty()) GTEST_SKIP() << "gettext (msgfmt) is not installed";
+    // The program finds its catalogue beside it: bin/../share/locale.
+    const std::string root = path("prefix");
+    tests::shell_output("mkdir -p " + root + "/bin " + root + "/share/locale/ja/LC_MESSAGES && cp " +
+                        tests::program_path("CHATTERBOT") + " " + root + "/bin/");
+    write_file(path("ja.po"), "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                              "msgid \"unknown option '%s'\"\nmsgstr \"%n%n%x 不明なオプション '%s' %n\"\n");
+    ASSERT_EQ(tests::shell_output("msgfmt -o " + root + "/share/locale/ja/LC_MESSAGES/chatterbots.mo " + path("ja.po") +
+                                  " 2>&1; echo $?"), "0\n");
+    const std::string said = tests::shell_output("LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " + root +
+                                                 "/bin/chatterbot --bogus 2>&1 >/dev/null | head -1; echo \"status $?\"");
+    EXPECT_EQ(said, "chatterbot: %n%n%x 不明なオプション '--bogus' %n\nstatus 0\n");
+}
+
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
 {
     struct Case {

@@ -559,6 +559,16 @@ try {
                                { timeout: 5000, polling: 20 }).catch(() => {});
     const after = await cursor();
     check(after === before + 12, `★ ○ ※ α Д ① typed after the prompt move the cursor two cells each (${before} to ${after})`);
+    // And on the screen: the cursor drawn at its cell, each glyph measured in the gothic, whatever came first.
+    await page.waitForTimeout(300);
+    const [drawnAt, wantedAt] = await page.evaluate(() => {
+      const t = window.chatterbots.terminal, rows = t.element.querySelector(".xterm-rows");
+      const cursorSpan = rows.querySelector(".xterm-cursor");
+      const width = t.element.querySelector(".xterm-screen").offsetWidth / t.cols;
+      return [cursorSpan ? cursorSpan.getBoundingClientRect().left - rows.getBoundingClientRect().left : -1,
+              t.buffer.active.cursorX * width];
+    });
+    check(Math.abs(drawnAt - wantedAt) < 1, `the cursor is drawn right after the wide glyphs (at ${drawnAt.toFixed(1)} px, its cell at ${wantedAt.toFixed(1)})`);
     await page.screenshot({ path: screenshot.replace(/\.png$/, "-wide.png"), clip: { x: 0, y: 0, width: 900, height: 260 } });
     await context.close();
   }
