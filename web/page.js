@@ -101,8 +101,10 @@ const fontSize = 16, smallestFontSize = 12;
     { unicodeRange: ranges[i].join(","), display: "block", ascentOverride: "88%", descentOverride: "12%", lineGapOverride: "0%" })));
 }
 
-// The PC-9801's gothic before the terminal measures its cells.
-if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A").catch(() => {});
+// The PC-9801's gothic before the terminal measures its cells: its letters,
+// and the space, which lies in a piece of its own and is the first glyph
+// the terminal measures (the cursor's, on an empty cell).
+if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A ").catch(() => {});
 
 const term = new Terminal({
   cols: 80, rows: 25, scrollback: 1000, fontSize, lineHeight: 1, letterSpacing: 0,
@@ -205,7 +207,7 @@ function applySettings() {
 $("look").addEventListener("click", async () => {
   settings.look = settings.look === "pc98" ? "plain" : "pc98";
   remember("look", settings.look);
-  if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A").catch(() => {});
+  if (settings.look === "pc98") await document.fonts.load('16px "PC-9801 Gothic"', "A ").catch(() => {});
   applySettings();
 });
 $("use-line").addEventListener("click", () => {
@@ -393,7 +395,7 @@ const showDecoder = new TextDecoder();
 let drawn = Promise.resolve();
 function show(bytes) {
   const text = showDecoder.decode(bytes, { stream: true });
-  const needs = settings.look === "pc98" && /[^\x00-\x7f]/.test(text);
+  const needs = settings.look === "pc98" && /[^\x00-\x1f]/.test(text);  // a space is in a piece of its own
   drawn = drawn
     .then(() => (needs ? document.fonts.load(`${term.options.fontSize}px "PC-9801 Gothic"`, text).catch(() => {}) : null))
     .then(() => term.write(bytes));
