@@ -51,6 +51,14 @@ long read_file(const char* path, char* into, std::size_t room);
 // same name for it).
 bool same_file(const char* a, const char* b);
 
+// A file the program writes, made anew at `path`: its handle, or -1 for a
+// failure (errno tells).  In a web page the files written go to the page.
+int create_file(const char* path);
+// `bytes` added to it: false for a failure (errno tells).
+bool write_file(int file, std::string_view bytes);
+// Closed: false when what was written could not all be kept (errno tells).
+bool close_file(int file);
+
 // --- The terminal -------------------------------------------------------------
 
 // Whether both standard streams are one terminal in its usual interactive

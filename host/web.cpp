@@ -43,6 +43,17 @@ EM_JS(int, page_read_file, (const char* path, char* into, int room), {
     return n;
 });
 
+// The files a run writes, kept for the page by name, in pieces.
+EM_JS(int, page_create_file, (const char* path), {
+    Module.written = Module.written || [];
+    Module.written.push({ name: UTF8ToString(path), parts: [] });
+    return Module.written.length - 1;
+});
+
+EM_JS(void, page_write_file, (int file, const char* bytes, int size), {
+    Module.written[file].parts.push(HEAPU8.slice(bytes, bytes + size));
+});
+
 EM_JS(int, page_columns, (), {
     return Module.columns ? Module.columns() : 80;
 });
@@ -78,6 +89,16 @@ long read_file(const char* path, char* into, std::size_t room)
     if (n == -2) errno = ENOENT;
     return n < 0 ? -1 : n;
 }
+
+int create_file(const char* path) { return page_create_file(path); }
+
+bool write_file(int file, std::string_view bytes)
+{
+    page_write_file(file, bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+}
+
+bool close_file(int) { return true; }
 
 // The page's files have one name each.
 bool same_file(const char* a, const char* b) { return std::strcmp(a, b) == 0 && page_read_file(a, nullptr, 0) >= 0; }

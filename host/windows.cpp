@@ -17,7 +17,11 @@
 #include <windows.h>
 
 #include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +321,24 @@ bool same_file(const char* a, const char* b)
     return identity(a, one) && identity(b, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
+
+int create_file(const char* path)
+{
+    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool write_file(int file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const unsigned part = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        const int n = _write(file, bytes.data(), part);
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool close_file(int file) { return _close(file) == 0; }
 
 void end_terminal_row() { system_write("\r\n", 2); }
 

@@ -73,12 +73,18 @@ void tell(const std::string& message) { std::fprintf(stderr, "chatterbot: %s\n",
 // tells a persona file that is too large, and this a transcript.
 bool read_file(const char* path, std::string& text, std::size_t limit = persona_file::max_file_size)
 {
-    text.resize(limit + 1);
-    const long n = host::read_file(path, text.data(), text.size());
-    if (n < 0) {
-        tell(std::string(path) + ": " + std::strerror(errno));
-        text.clear();
-        return false;
+    // As much room as a persona file takes, and four times more while the
+    // file fills it: no more memory than the file needs (a page has little).
+    long n = 0;
+    for (std::size_t room = std::min(limit, persona_file::max_file_size) + 1;; room = std::min(room * 4, limit + 1)) {
+        text.resize(room);
+        n = host::read_file(path, text.data(), room);
+        if (n < 0) {
+            tell(std::string(path) + ": " + std::strerror(errno));
+            text.clear();
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < room || room == limit + 1) break;
     }
     text.resize(static_cast<std::size_t>(n));
     if (limit == persona_file::max_transcript_size && text.size() > limit) {
@@ -230,18 +236,15 @@ private:
 // process ends.
 class RecordingHost final : public programs::ConsoleHost {
 public:
-    RecordingHost(std::FILE* file, const char* name, programs::Tracer* tracer)
-        : ConsoleHost(tracer), file_(file), name_(name)
-    {
-    }
+    RecordingHost(int file, const char* name, programs::Tracer* tracer) : ConsoleHost(tracer), file_(file), name_(name) {}
 
     // The last said, and the file closed: a transcript that could not all
     // be written is told, and the status is the one of output that failed.
     int finished(int status) override
     {
         write_said();
-        if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
-        file_ = nullptr;
+        if (file_ >= 0 && !host::close_file(file_) && !error_) error_ = errno ? errno : EIO;
+        file_ = -1;
         if (!error_) return status;
         tell(std::string(name_) + ": write error: " + std::strerror(error_));
         return dos::stream_failed;
@@ -288,6 +291,14 @@ public:
         ConsoleHost::clear_screen();
     }
 
+    // A line of the transcript; a failure is kept, and told at the end.
+    void put(const std::string& line)
+    {
+        if (error_ || file_ < 0) return;
+        errno = 0;
+        if (!host::write_file(file_, line)) error_ = errno ? errno : EIO;
+    }
+
 private:
     void write_said()
     {
@@ -295,15 +306,8 @@ private:
         put(persona_file::transcript_line(false, said_));
         said_.clear();
     }
-    void put(const std::string& line)
-    {
-        if (error_ || !file_) return;
-        errno = 0;
-        if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
-            error_ = errno ? errno : EIO;
-    }
 
-    std::FILE* file_;
+    int file_;
     const char* name_;
     int error_ = 0;
     std::string said_;
@@ -606,22 +610,22 @@ int main(int argc, char** argv)
     if (!b && !load(argv[at], persona)) return status_not_run;
     const engine::PersonaScript& script = b ? *b->script : persona.script();
     static TurnTracer tracer(TurnNames(argv[at], script, b ? nullptr : &persona.lines()));
-    std::FILE* transcript = nullptr;
+    int transcript = -1;
     // A transcript written over the persona would lose the persona.
     if (record && !b && host::same_file(record, argv[at])) {
         tell(std::string(record) + ": is the persona file; the transcript would be written over it");
         return status_not_run;
     }
-    if (record && !(transcript = std::fopen(record, "wb"))) {
+    if (record && (transcript = host::create_file(record)) < 0) {
         tell(std::string(record) + ": " + std::strerror(errno));
         return status_not_run;
     }
     // The clock the draw is seeded from, set as DOS would set it.
     if (hour >= 0) console::set_time(hour, minute, second);
-    if (transcript) {
-        std::fputs("# A conversation kept by chatterbot --record; hold it again with\n"
-                   "#   chatterbot --test PERSONA THIS-FILE\n", transcript);
+    if (transcript >= 0) {
         static RecordingHost recorder(transcript, record, trace ? &tracer : nullptr);
+        recorder.put("# A conversation kept by chatterbot --record; hold it again with\n"
+                     "#   chatterbot --test PERSONA THIS-FILE\n");
         programs::talk(script, recorder);
     }
     programs::talk(script, trace ? &tracer : nullptr);

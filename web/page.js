@@ -328,7 +328,7 @@ function waiting() {
 // Starts a conversation with `persona`: a built-in one's name ("adult",
 // "baby"), or a file { name, bytes }; `at`: a start time, HH:MM:SS, to fix
 // the draw; `onTrace`: hears the trace's lines.
-async function start(persona, { at = null, onTrace = null } = {}) {
+async function start(persona, { at = null, onTrace = null, record = null } = {}) {
   if (state.running) {
     close();
     await state.done;
@@ -350,6 +350,7 @@ async function start(persona, { at = null, onTrace = null } = {}) {
   const args = [];
   if (at) args.push("--at", at);
   if (onTrace) args.push("--trace");
+  if (record) args.push("--record", record);
   const files = {};
   if (typeof persona === "string") {
     args.push(persona);
@@ -375,10 +376,12 @@ async function start(persona, { at = null, onTrace = null } = {}) {
     columns: () => term.cols,
   };
   if (lineForm.hidden) term.focus(); else lineBox.focus();
-  state.done = run(args, { files, terminal, onError: onTrace }).then(({ status: code, err }) => {
+  state.written = {};
+  state.done = run(args, { files, terminal, onError: onTrace }).then(({ status: code, err, written }) => {
     if (answering || said) waiting();
     state.running = false;
     state.status = code;
+    state.written = written;
     endButton.disabled = true;
     // A file that does not read says why, as --check does.
     status.textContent = code === 3 ? err.join("\n") : label.ended;

@@ -350,6 +350,7 @@ async function workbench(browser) {
   // Mended, it talks, as the native chatterbot does at the same start time.
   await page.evaluate((t) => window.chatterbots.workbench.setText(t), example);
   await page.fill("#workbench-at", "07:08:09");
+  await page.click("#workbench button[aria-pressed]");  // recorded, too
   const talking = page.evaluate(() => window.chatterbots.workbench.talk());
   await page.waitForFunction(() => window.chatterbots.running, null, { timeout: 10000 });
   await page.evaluate(() => window.chatterbots.terminal.focus());
@@ -362,6 +363,27 @@ async function workbench(browser) {
   check(inPage.equals(want.output), `the mended persona talks as chatterbot --at 07:08:09 does (${inPage.length} bytes, native ${want.output.length})`);
   const trace = await page.textContent("#workbench .trace");
   check(/^new\.persona:29: turn \d+, draw \d+: rule 2, keyword "ごはん", reply \d of 3$/m.test(trace), `the trace is shown beside it (${trace.split("\n")[1]})`);
+
+  // Recorded in the page: a transcript to download that the native --test
+  // holds, and that the page holds again, or tells where it differs.
+  const offered = await page.isVisible('#workbench a[download="talk.transcript"]');
+  const recorded = Buffer.from(await page.evaluate(() => [...(window.chatterbots.written["talk.transcript"] ?? [])]));
+  const transcriptFile = join(folder, "talk.transcript");
+  writeFileSync(transcriptFile, recorded);
+  const held = spawnSync(`${build}/chatterbot`, ["--test", file, transcriptFile]);
+  check(offered && recorded.toString().includes("\nstart 07:08:09\n") && held.status === 0,
+        `the page's transcript is one chatterbot --test holds (${recorded.length} bytes, status ${held.status}: ${held.stderr.toString().slice(0, 80)})`);
+  const replayInput = "#workbench input[accept^='.transcript']";
+  await page.setInputFiles(replayInput, { name: "talk.transcript", mimeType: "text/plain", buffer: recorded });
+  await page.waitForFunction(() => document.querySelector("#workbench .replay").textContent.length > 0, null, { timeout: 10000 });
+  const same = await page.textContent("#workbench .replay");
+  await page.evaluate((t) => window.chatterbots.workbench.setText(t), example.replace(/"([^"]*)" \(name\)/, '"かえた %s" (name)'));
+  await page.evaluate(() => { document.querySelector("#workbench .replay").textContent = ""; });
+  await page.setInputFiles(replayInput, { name: "talk.transcript", mimeType: "text/plain", buffer: recorded });
+  await page.waitForFunction(() => document.querySelector("#workbench .replay").textContent.length > 0, null, { timeout: 10000 });
+  const differs = await page.textContent("#workbench .replay");
+  check(same.startsWith("As recorded") && differs.includes("talk.transcript:") && differs.includes("the persona says otherwise"),
+        `replayed in the page: held as recorded, and a changed reply told (${differs.split("\n").slice(0, 2).join(" / ")})`);
 
   // A link holds the very bytes, and asks before it runs them.
   const shared = example.replace("# みけ,", "# みけ ★ 全角　と\ttab,").replace(/\n/g, "\r\n");

@@ -35,8 +35,9 @@ const isExit = (e) => e && e.name === "ExitStatus";
 window.addEventListener("unhandledrejection", (event) => { if (isExit(event.reason)) event.preventDefault(); });
 window.addEventListener("error", (event) => { if (isExit(event.error)) event.preventDefault(); });
 
-// Runs chatterbot with `args`: a promise of { status, out, err }, the lines
-// it wrote to standard output and standard error.  `terminal` gives the
+// Runs chatterbot with `args`: a promise of { status, out, err, written },
+// the lines it wrote to standard output and standard error, and the files
+// it wrote, by name (a transcript of --record).  `terminal` gives the
 // conversation's side, `onError` hears each line of standard error as it
 // comes (the trace).
 export async function run(args, { files = {}, terminal = null, onError = null } = {}) {
@@ -47,11 +48,18 @@ export async function run(args, { files = {}, terminal = null, onError = null } 
     const finish = (status) => {
       if (done) return;
       done = true;
-      resolve({ status, out, err });
+      const written = {};
+      for (const { name, parts } of config.written) {
+        const bytes = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+        parts.reduce((at, p) => (bytes.set(p, at), at + p.length), 0);
+        written[name] = bytes;
+      }
+      resolve({ status, out, err, written });
     };
-    window.create_chatterbot({
+    const config = {
       arguments: args,
       files,
+      written: [],  // the program's own files, filled by host/web.cpp
       preRun: [(m) => { m.ENV.LC_ALL = "ja_JP.UTF-8"; }],
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
@@ -65,7 +73,8 @@ export async function run(args, { files = {}, terminal = null, onError = null } 
       printErr: (line) => { err.push(line); if (onError) onError(line); },
       onExit: finish,
       onAbort: () => finish(-1),
-    });
+    };
+    window.create_chatterbot(config);
   });
 }
 

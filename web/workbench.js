@@ -29,6 +29,8 @@ const words = {
     leave: "エディターの中では Tab で字下げします。エディターから出るには、Esc を押してから Tab です。",
     replace: "エディターの中身を置き換えます。保存していない変更は、Ctrl-Z で戻せます。置き換えますか？",
     draft: "前に書いていた下書きがこのブラウザーに残っています。", restore: "下書きを戻す",
+    record: "会話を記録する", recorded: "会話の記録:", replay: "記録を確かめる",
+    asRecorded: "記録どおりです。どの返事も同じでした。", differs: "記録と違うところがあります:",
   },
   en: {
     from: "Start from", adult: "Ripu", baby: "Poni-chan", example: "The example (Mike)", open: "Open a file",
@@ -44,6 +46,8 @@ const words = {
     leave: "In the editor Tab indents; to leave it, press Esc and then Tab.",
     replace: "This replaces the editor's text; edits not saved can be brought back with Ctrl-Z. Replace it?",
     draft: "The draft you were writing is kept in this browser.", restore: "Bring the draft back",
+    record: "Record the conversation", recorded: "The conversation's transcript:", replay: "Hold a transcript again",
+    asRecorded: "As recorded: every reply the same.", differs: "It differs from the transcript:",
   },
 };
 
@@ -187,6 +191,13 @@ export function createWorkbench(panel, page) {
   const fileInput = element("input", { type: "file", accept: ".persona,.txt,text/plain", class: "visually-hidden",
                                        id: "workbench-file", tabindex: "-1", "aria-hidden": "true" });
   const talkButton = element("button", { type: "button", on: { click: () => talk() } }, w.talk);
+  // Record and replay, as chatterbot --record and --test: the same format.
+  const recordButton = element("button", { type: "button", "aria-pressed": "false", on: { click: () =>
+    recordButton.setAttribute("aria-pressed", String(recordButton.getAttribute("aria-pressed") !== "true")) } }, w.record);
+  const transcriptBox = element("p", { class: "share", role: "status" });
+  const replayBox = element("pre", { class: "replay", role: "status" });
+  const transcriptInput = element("input", { type: "file", accept: ".transcript,.txt,text/plain", class: "visually-hidden",
+                                             tabindex: "-1", "aria-hidden": "true" });
 
   // The program's --check of the editor's text: its problems, also told.
   async function check() {
@@ -357,10 +368,29 @@ export function createWorkbench(panel, page) {
     const at = /^\d\d:\d\d(:\d\d)?$/.test(atBox.value) ? (atBox.value + ":00").slice(0, 8)
              : `${two(now.getHours())}:${two(now.getMinutes())}:${two(now.getSeconds())}`;
     lastAt = at;
-    return page.start({ name, bytes: bytes() }, { at, onTrace: (line) => { traceBox.textContent += line + "\n"; } });
+    const record = recordButton.getAttribute("aria-pressed") === "true" ? "talk.transcript" : null;
+    transcriptBox.replaceChildren();
+    const code = await page.start({ name, bytes: bytes() },
+                                  { at, record, onTrace: (line) => { traceBox.textContent += line + "\n"; } });
+    const recorded = record && page.state.written?.[record];
+    if (recorded) {
+      const href = URL.createObjectURL(new Blob([recorded], { type: "text/plain" }));
+      transcriptBox.append(w.recorded, " ", element("a", { href, download: record }, record));
+    }
+    return code;
+  }
+
+  // A transcript held again with the editor's persona, as --test does.
+  async function replay(file) {
+    const transcript = file.name.replace(/[^\w.-]/g, "_").replace(/^-/, "_") || "talk.transcript";
+    const { status, err } = await page.run(["--test", name, transcript], {
+      files: { [name]: bytes(), [transcript]: new Uint8Array(await file.arrayBuffer()) } });
+    replayBox.textContent = [status === 0 ? w.asRecorded : status === 1 ? w.differs : "", ...err].join("\n");
+    return status;
   }
 
   fileInput.addEventListener("change", () => { if (fileInput.files[0]) open(fileInput.files[0]); });
+  transcriptInput.addEventListener("change", () => { if (transcriptInput.files[0]) replay(transcriptInput.files[0]); });
   panel.replaceChildren(
     notice,
     element("div", { class: "bar", role: "group", "aria-label": w.from },
@@ -378,12 +408,17 @@ export function createWorkbench(panel, page) {
     element("p", { id: "workbench-leave", class: "hint" }, w.leave),
     problemsLine,
     element("div", { class: "bar" },
-      element("label", { for: "workbench-at" }, w.at), atBox, talkButton),
+      element("label", { for: "workbench-at" }, w.at), atBox, talkButton, recordButton),
+    transcriptBox,
+    element("div", { class: "bar" },
+      transcriptInput,
+      element("button", { type: "button", on: { click: () => transcriptInput.click() } }, w.replay)),
+    replayBox,
     element("h2", { class: "visually-hidden" }, w.trace),
     traceBox,
   );
   return {
-    view, openShared, share, talk, startFrom, save, offerDraft,
+    view, openShared, share, talk, startFrom, save, offerDraft, replay,
     text: () => view.state.sliceDoc(),
     bytes,
     problems: () => lastProblems,
