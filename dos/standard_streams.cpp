@@ -18,6 +18,24 @@ namespace dos {
 
 namespace {
 
+// A value from the environment as a message shows it: its control bytes,
+// those from 0x80 and any of `also` as \xHH escapes, so that nothing of it
+// reaches a terminal as a control; cut with "..." where `out` has no more
+// room.  `out` holds at least 16.
+void shown_in_message(const char* value, std::string_view also, char* out, std::size_t room)
+{
+    std::size_t n = 0;
+    for (; *value && n + 8 < room; ++value) {
+        const auto b = static_cast<unsigned char>(*value);
+        if (b < 0x20 || b >= 0x7F || also.find(*value) != std::string_view::npos)
+            n += static_cast<std::size_t>(std::snprintf(out + n, room - n, "\\x%02X", b));
+        else
+            out[n++] = *value;
+    }
+    if (*value) n += static_cast<std::size_t>(std::snprintf(out + n, room - n, "..."));
+    out[n] = '\0';
+}
+
 // ---------------------------------------------------------------------------
 // Output
 
@@ -142,16 +160,8 @@ private:
         if (settings.unreachable[0]) {
             // The name as the environment gave it, but for its control bytes
             // and those from 0x80, which reach the terminal as escapes.
-            char name[4 * sizeof settings.unreachable];
-            std::size_t n = 0;
-            for (const char* c = settings.unreachable; *c; ++c) {
-                const auto b = static_cast<unsigned char>(*c);
-                if (b < 0x20 || b >= 0x7F)
-                    n += static_cast<std::size_t>(std::snprintf(name + n, sizeof name - n, "\\x%02X", b));
-                else
-                    name[n++] = *c;
-            }
-            name[n] = '\0';
+            char name[4 * sizeof settings.unreachable + 16];
+            shown_in_message(settings.unreachable, "", name, sizeof name);
             char line[512];
             std::snprintf(line, sizeof line, "%s: cannot convert to %s here; the conversation is in UTF-8\n",
                           host::program_name(), name);
@@ -543,20 +553,10 @@ std::size_t read_input(char* into, std::size_t room) { return standard_input().r
 void refuse_a_bad_idle_limit()
 {
     if (idle_limit().valid) return;
-    // The value as it was given, its control bytes, quotes, backslashes and
-    // bytes from 0x80 escaped, and cut when it is long.
-    const char* c = std::getenv("CHATTERBOTS_IDLE");
-    char shown[160];
-    std::size_t n = 0;
-    for (; *c && n < 120; ++c) {
-        const auto b = static_cast<unsigned char>(*c);
-        if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\')
-            n += static_cast<std::size_t>(std::snprintf(shown + n, sizeof shown - n, "\\x%02X", b));
-        else
-            shown[n++] = *c;
-    }
-    if (*c) n += static_cast<std::size_t>(std::snprintf(shown + n, sizeof shown - n, "..."));
-    shown[n] = '\0';
+    // The value as it was given, in quotes: its own quotes and backslashes
+    // escaped too.
+    char shown[128];
+    shown_in_message(std::getenv("CHATTERBOTS_IDLE"), "\"\\", shown, sizeof shown);
     char line[256];
     std::snprintf(line, sizeof line, "%s: CHATTERBOTS_IDLE is \"%s\", not a whole number of seconds such as 600\n",
                   host::program_name(), shown);

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "cp932/cp932.hpp"
@@ -718,8 +719,19 @@ private:
 
     // The least draw_scale, a whole number and a tenth, under which the
     // reply at `place` is said in at least one of 1,000 turns that come to
-    // it; 0 when none is within 200 of the file's.
-    double mending_scale(Place place) const
+    // it; 0 when none is within 200 of the file's.  It depends on the pick
+    // and the reply's place in it (or the remark's draw), never on the rule:
+    // worked out once for each.
+    double mending_scale(Place place)
+    {
+        const bool idle = place.part == Part::idle_remark;
+        const std::size_t kind = idle ? place.item : static_cast<std::size_t>(script_.rules[place.item].pick);
+        const std::array<std::size_t, 3> key{idle, kind, idle ? 0 : place.sub};
+        if (const auto known = mends_.find(key); known != mends_.end()) return known->second;
+        return mends_[key] = first_mending_scale(place);
+    }
+
+    double first_mending_scale(Place place) const
     {
         const int from = static_cast<int>(script_.draw_scale);
         for (int whole = from; whole < from + 200 && whole < 32767; ++whole) {
@@ -740,7 +752,8 @@ private:
     void tell_never_said()
     {
         std::vector<double> mends;
-        for (const Place& p : never_said_) mends.push_back(mending_scale(p));
+        std::map<double, std::size_t> sharing;  // how many each mend says
+        for (const Place& p : never_said_) ++sharing[mends.emplace_back(mending_scale(p))];
         char message[320], mend[200];
         auto mend_of = [&](double scale) {
             if (scale == 0) return std::snprintf(mend, sizeof mend, "%s", ""), mend;
@@ -749,16 +762,16 @@ private:
             return mend;
         };
         for (std::size_t i = 0; i < never_said_.size(); ++i) {
-            const std::size_t sharing = static_cast<std::size_t>(std::count(mends.begin(), mends.end(), mends[i]));
-            if (mends[i] != 0 && sharing >= 3) {
-                if (std::find(mends.begin(), mends.end(), mends[i]) - mends.begin() != static_cast<std::ptrdiff_t>(i))
-                    continue;  // told with the first
+            if (std::size_t& shared = sharing[mends[i]]; mends[i] != 0 && shared >= 3) {
                 std::snprintf(message, sizeof message,
                               "draw_scale %g leaves %zu replies never said; under draw_scale %g every one of them is, "
                               "with %d idle remarks, one for each draw (see DRAWS in chatterbot-persona(5))",
-                              script_.draw_scale, sharing, mends[i], static_cast<int>(mends[i]) + 1);
+                              script_.draw_scale, shared, mends[i], static_cast<int>(mends[i]) + 1);
                 warn(draw_scale_at_, message);
+                shared = 0;  // told once, with the first
                 continue;
+            } else if (mends[i] != 0 && shared == 0) {
+                continue;  // told with the first
             }
             std::snprintf(message, sizeof message,
                           "this reply is never said: no draw under draw_scale %g picks it%s (see DRAWS in "
@@ -870,6 +883,7 @@ private:
     bool written_ = false;  // some line held more than space and a comment
     bool unknown_statements_ = false;
     std::vector<Place> never_said_;
+    std::map<std::array<std::size_t, 3>, double> mends_;  // mending_scale's, by what it depends on
     // Where each part was written, for the problems.
     std::vector<ReplyPlaces> greeting_at_, farewell_at_, idle_at_;
     std::vector<RulePlaces> rule_at_;

@@ -150,11 +150,10 @@ int dump(const char* name)
                                          persona.examples()));
 }
 
-// --trace: for every turn, one line on standard error of what answered it,
-// with the line of the file it was written on (FILE:LINE: ...), or, for a
-// built-in persona, the rule's number.  Nothing is allocated for it.
-// What answered a turn, where it is written, as the trace and --test name
-// it: "PERSONA:LINE: turn 2, draw 5: rule 3, keyword "金", reply 1 of 1".
+// What answered a turn, as the trace and --test name it, with the line of
+// the file it was written on (FILE:LINE: ...), or, for a built-in persona,
+// the rule's number: "PERSONA:LINE: turn 2, draw 5: rule 3, keyword "金",
+// reply 1 of 1".
 class TurnNames {
 public:
     TurnNames(const char* name, const engine::PersonaScript& script, const persona_file::PersonaFile::Lines* lines)
@@ -219,7 +218,7 @@ private:
     const persona_file::PersonaFile::Lines* lines_;
 };
 
-// --trace: what answered every turn, on standard error.
+// --trace: what answered every turn, one line on standard error.
 class TurnTracer final : public programs::Tracer {
 public:
     explicit TurnTracer(const TurnNames& names) : names_(names) {}

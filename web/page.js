@@ -398,10 +398,9 @@ const showDecoder = new TextDecoder();
 let drawn = Promise.resolve();
 function show(bytes) {
   const text = showDecoder.decode(bytes, { stream: true });
-  const needs = settings.look === "pc98" && /[^\x00-\x1f]/.test(text);  // a space is in a piece of its own
-  drawn = drawn
-    .then(() => (needs ? document.fonts.load(`${term.options.fontSize}px "PC-9801 Gothic"`, text).catch(() => {}) : null))
-    .then(() => term.write(bytes));
+  const font = `${term.options.fontSize}px "PC-9801 Gothic"`;
+  const needs = settings.look === "pc98" && !document.fonts.check(font, text);  // a piece not yet come
+  drawn = drawn.then(() => (needs ? document.fonts.load(font, text).catch(() => {}) : null)).then(() => term.write(bytes));
 }
 
 // The user closes the conversation: the program sees the end of its input.
