@@ -463,7 +463,19 @@ protected:
         return at != std::string::npos && table.substr(at, table.find('\n', at) - at).find(",UP") != std::string::npos;
     }
 
-    // A user's conversation from `source`, a line every 100 ms: what came back.
+    // Field `n` of `machine`'s row of "show stat" (7: the sessions it has
+    // had; 36: the last check's status).
+    std::string stat_field(const std::string& table, const char* machine, int n) const
+    {
+        const std::size_t at = table.find(std::string("machines,") + machine + ",");
+        if (at == std::string::npos) return "";
+        const std::string row = table.substr(at, table.find('\n', at) - at);
+        std::size_t i = 0;
+        for (int field = 0; i < row.size() && field < n; ++i) field += row[i] == ',';
+        return row.substr(i, row.find(',', i) - i);
+    }
+
+    // A user's conversation from `source`, a line every 300 ms: what came back.
     std::string converse_through(const std::string& source, const std::string& name) const
     {
         int s = connect_from(source.c_str(), front_);
@@ -472,7 +484,7 @@ protected:
         std::size_t seen = 0;
         for (std::string line : {name, std::string("そうかな"), std::string("q"), std::string("y")}) {
             if (!read_until(s, got, seen, "]]")) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             line += "\n";
             if (write(s, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
         }
@@ -487,11 +499,11 @@ protected:
     pid_t balancer_ = -1;
 };
 
-// Users arrive every 20 ms, one from each address; a third of the way in,
+// Users arrive every 10 ms, one from each address; a third of the way in,
 // one machine dies with its conversations.  The others' conversations all
 // finish, and every user who came after is served whole, though the health
-// checks have not noticed yet: the balancer takes a refused connection to
-// another machine.
+// checks have not noticed: the balancer takes a refused connection to
+// another machine, and the dead one out.
 TEST_F(Balancer, AMachineThatDiesLosesNoNewUser)
 {
     constexpr std::size_t users = 90, dies_at = 30;
@@ -500,10 +512,12 @@ TEST_F(Balancer, AMachineThatDiesLosesNoNewUser)
     for (std::size_t k = 0; k < users; ++k) {
         if (k == dies_at) stop_server(machines_[1]);
         clients.emplace_back([&, k] { got[k] = converse_through("127.0.2." + std::to_string(k + 1), "user" + std::to_string(k)); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (std::thread& c : clients) c.join();
-    EXPECT_TRUE(up("machine2")) << "the checks noticed: the test tried nothing";
+    // Taken out by the users' refused connections (HANA, "health analyze"),
+    // not by a check that failed on it (L4CON).
+    EXPECT_NE(stat_field(stat(), "machine2", 36), "L4CON") << "the checks noticed: the test tried nothing";
 
     int whole_before = 0;
     for (std::size_t k = 0; k < users; ++k) {
@@ -515,17 +529,9 @@ TEST_F(Balancer, AMachineThatDiesLosesNoNewUser)
     }
     // Those the dead machine held ended with it; the others' did not.
     EXPECT_GE(whole_before, dies_at / 2);
-    // Both living machines took a share ("show stat": the 8th field is the sessions a server has had).
+    // Both living machines took a share.
     const std::string counts = stat();
-    for (const char* machine : {"machine1", "machine3"}) {
-        std::size_t at = counts.find(std::string("machines,") + machine + ",");
-        ASSERT_NE(at, std::string::npos) << counts;
-        std::string row = counts.substr(at, counts.find('\n', at) - at);
-        int field = 0;
-        std::size_t i = 0;
-        for (; i < row.size() && field < 7; ++i) field += row[i] == ',';
-        EXPECT_GT(std::atoi(row.c_str() + i), 20) << machine << ": " << row;
-    }
+    for (const char* machine : {"machine1", "machine3"}) EXPECT_GT(std::atoi(stat_field(counts, machine, 7).c_str()), 20) << counts;
 }
 
 // One client address holds four conversations at once; its fifth and sixth
