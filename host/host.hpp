@@ -136,11 +136,17 @@ const char* installed_codeset();
 
 // --- Messages ---------------------------------------------------------------
 
-// One of the program's own texts (its usage) in the language of the locale's
-// messages, when the message catalogue installed beside the program has it
-// (POSIX: gettext, share/locale/LANGUAGE/LC_MESSAGES/chatterbots.mo up from
-// the program's folder, in the locale's codeset); else the text as it is.
-const char* translated(const char* text);
+// The locale whose language messages are told in, and the list of
+// languages that goes before it (gettext's LANGUAGE, "ja:en"), each "" when
+// none is set.  POSIX: LC_ALL, LC_MESSAGES or LANG, and LANGUAGE; Windows:
+// the user's interface language; the page: the variables it sets.
+const char* message_locale();
+const char* message_languages();
+
+// The text of a system error (an errno), in the language of the locale's
+// messages where the host's C library has it, as UTF-8 (POSIX); else in
+// English (Windows and the page, whose C libraries speak only English).
+const char* error_text(int error);
 
 // --- Codesets beyond the program's own tables --------------------------------
 // What the C library's iconv does, where the host has a converter; a host

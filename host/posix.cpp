@@ -1,7 +1,6 @@
 // The host calls on a POSIX system.
 #include <iconv.h>
 #include <langinfo.h>
-#include <libintl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -356,25 +355,38 @@ const char* installed_codeset()
     return codeset;
 }
 
-const char* translated(const char* text)
+namespace {
+
+const char* variable(const char* name)
 {
-    static const bool bound = [] {
-        std::setlocale(LC_MESSAGES, "");
-        // The catalogue lies where the program is installed, whatever the prefix:
-        // bin/ or games/, beside share/.
-        char path[4096];
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 32);
-        if (n <= 0) return false;
-        path[n] = '\0';
-        char* slash = std::strrchr(path, '/');
-        if (!slash) return false;
-        std::strcpy(slash, "/../share/locale");
-        bindtextdomain("chatterbots", path);
-        // Written in the codeset of the locale the environment installs.
-        if (const char* codeset = installed_codeset(); *codeset) bind_textdomain_codeset("chatterbots", codeset);
-        return true;
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+const char* message_locale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = variable(name); *value) return value;
+    return "";
+}
+
+const char* message_languages() { return variable("LANGUAGE"); }
+
+// The C library's own words, by the environment's LC_MESSAGES, as UTF-8
+// whatever the locale's codeset (its LC_CTYPE is C.UTF-8's): the program
+// writes its messages in the locale's codeset itself.  A locale the machine
+// does not have gives the English.
+const char* error_text(int error)
+{
+    static const locale_t messages = [] {
+        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        locale_t both = utf8 ? newlocale(LC_MESSAGES_MASK, "", utf8) : nullptr;
+        if (!both && utf8) freelocale(utf8);
+        return both;
     }();
-    return bound ? dgettext("chatterbots", text) : text;
+    return messages ? strerror_l(error, messages) : std::strerror(error);
 }
 
 Recoding* open_recoding(const char* to, const char* from)

@@ -13,6 +13,7 @@
 #include <emscripten.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -161,7 +162,18 @@ long long steady_hundredths() { return static_cast<long long>(emscripten_get_now
 
 // The page is UTF-8, and converts nothing else.
 const char* default_locale() { return "C.UTF-8"; }
-const char* translated(const char* text) { return text; }
+// The page sets LC_ALL for the conversation and LANGUAGE to its own language.
+const char* message_locale()
+{
+    const char* value = std::getenv("LC_ALL");
+    return value ? value : "";
+}
+const char* message_languages()
+{
+    const char* value = std::getenv("LANGUAGE");
+    return value ? value : "";
+}
+const char* error_text(int error) { return std::strerror(error); }
 const char* console_locale() { return nullptr; }
 const char* installed_codeset() { return "UTF-8"; }
 Recoding* open_recoding(const char*, const char*) { return nullptr; }

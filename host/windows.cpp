@@ -442,7 +442,12 @@ long long steady_hundredths() { return static_cast<long long>(GetTickCount64() /
 // Pipes and files without locale variables take the raw stream; a console
 // takes UTF-8, whatever the variables say, and writes it as UTF-16.
 const char* default_locale() { return "ja_JP.CP932"; }
-const char* translated(const char* text) { return text; }
+const char* message_locale()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? "ja_JP" : "en_US";
+}
+const char* message_languages() { return ""; }
+const char* error_text(int error) { return std::strerror(error); }
 const char* console_locale() { return console().output ? "C.UTF-8" : nullptr; }
 
 const char* installed_codeset() { return ""; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cp932/cp932.hpp"
+#include "persona_file/messages.hpp"
 #include "persona_file/notation.hpp"
 
 namespace persona_file {
@@ -58,17 +59,26 @@ int hex_digit(char h)
 
 }  // namespace
 
+std::string byte_named(char byte)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "0x%02X", static_cast<unsigned char>(byte));
+    return name;
+}
+
 Unquoted unquoted(std::string_view line, std::string& cp932)
 {
     Unquoted u;
-    auto fault = [&](std::size_t at, std::string problem) {
+    auto fault = [&](std::size_t at, const char* problem, std::string argument = {}, std::string second = {}) {
         u.at = at;
-        u.problem = std::move(problem);
+        u.problem = problem;
+        u.argument = std::move(argument);
+        u.second_argument = std::move(second);
         return u;
     };
-    if (line.empty() || line[0] != '"') return fault(0, "expected a text in double quotes");
+    if (line.empty() || line[0] != '"') return fault(0, says::expected_text);
     for (std::size_t i = 1;;) {
-        if (i == line.size()) return fault(0, "the text has no closing double quote");
+        if (i == line.size()) return fault(0, says::no_closing_quote);
         const auto c = static_cast<unsigned char>(line[i]);
         if (c == '"') {
             u.length = i + 1;
@@ -82,33 +92,29 @@ Unquoted unquoted(std::string_view line, std::string& cp932)
             else if (e == 'x') {
                 const int high = i + 2 < line.size() ? hex_digit(line[i + 2]) : -1;
                 const int low = i + 3 < line.size() ? hex_digit(line[i + 3]) : -1;
-                if (high < 0 || low < 0) return fault(i, "\\x needs two hexadecimal digits, such as \\x1B");
+                if (high < 0 || low < 0) return fault(i, says::bad_hex_escape);
                 cp932 += static_cast<char>(high << 4 | low);
                 i += 2;
             } else {
-                return fault(i, "unknown escape; a text knows \\\" \\\\ \\n \\e and \\xHH");
+                return fault(i, says::unknown_escape);
             }
             i += 2;
             continue;
         }
         if ((c < 0x20 && c != '\t') || c == 0x7F)
-            return fault(i, "a control character in a text; write it as an escape, such as \\x07");
+            return fault(i, says::control_character);
         const cp932::Utf8Sequence s = cp932::decode_utf8(line.substr(i));
-        if (s.length == 0) {
-            char problem[32];
-            std::snprintf(problem, sizeof problem, "not UTF-8: the byte 0x%02X", c);
-            return fault(i, problem);
-        }
+        if (s.length == 0) return fault(i, says::not_utf8, byte_named(line[i]));
         if (s.code_point < 0x80) {
             cp932 += static_cast<char>(s.code_point);
         } else {
             const unsigned code = cp932::code_of(s.code_point);
             if (code == cp932::no_code) {
-                char name[32];
-                std::snprintf(name, sizeof name, "' (U+%04X) has no CP932 form", static_cast<unsigned>(s.code_point));
-                std::string problem(1, '\'');
-                problem.append(line.substr(i, s.length)).append(name);
-                return fault(i, std::move(problem));
+                char number[16];
+                std::snprintf(number, sizeof number, "%04X", static_cast<unsigned>(s.code_point));
+                std::string character = "'";
+                character.append(line.substr(i, s.length)) += '\'';
+                return fault(i, says::no_cp932_form, std::move(character), number);
             }
             if (code >= 0x100) cp932 += static_cast<char>(code >> 8);
             cp932 += static_cast<char>(code & 0xFF);

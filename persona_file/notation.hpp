@@ -28,14 +28,19 @@ std::string quoted(std::string_view cp932);
 // The inverse of quoted(), for persona files and transcripts alike: the
 // text in double quotes that `line` begins with, its CP932 appended to
 // `cp932`.  `length` is how many bytes of `line` it took, closing quote
-// included; or, when it cannot be read, `problem` says why and `at` is the
-// byte of `line` the problem is told at.
+// included; or, when it cannot be read, `problem` says why (a text of
+// messages.hpp, with its arguments) and `at` is the byte of `line` the
+// problem is told at.
 struct Unquoted {
     std::size_t length = 0;
     std::size_t at = 0;
-    std::string problem;
+    const char* problem = nullptr;
+    std::string argument, second_argument;
 };
 Unquoted unquoted(std::string_view line, std::string& cp932);
+
+// A byte as a message names it: 0x8A.
+std::string byte_named(char byte);
 
 // A decimal number as the notation writes one (35.1, 20, 2.5e1, -1), into
 // the double nearest to it: true, or false for anything else.  At most 15

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/script.hpp"
+#include "messages/messages.hpp"
 
 namespace persona_file {
 
@@ -44,8 +45,9 @@ public:
 
     // Reads a persona file's text; true when it holds a sound persona, which
     // warnings do not change.  Every problem found, and every warning, is
-    // in problems(), in the order of the file.
-    bool read(std::string_view text);
+    // in problems(), the errors first, each in the order of the file, told
+    // in the catalogue's language (null: English).
+    bool read(std::string_view text, const messages::Catalogue* language = nullptr);
 
     const std::vector<Problem>& problems() const { return problems_; }
     // The script read; only to be run when read gave true.

@@ -39,8 +39,10 @@ struct Transcript {
 };
 
 // Reads a transcript's text: true when it is one; every problem otherwise
-// in `problems`, FILE:LINE:COLUMN as a persona file's.
-bool read_transcript(std::string_view text, Transcript& transcript, std::vector<Problem>& problems);
+// in `problems`, FILE:LINE:COLUMN as a persona file's, told in the
+// catalogue's language (null: English).
+bool read_transcript(std::string_view text, Transcript& transcript, std::vector<Problem>& problems,
+                     const messages::Catalogue* language = nullptr);
 
 // One entry's line of a transcript, its line end included.
 std::string transcript_line(bool typed, std::string_view cp932);

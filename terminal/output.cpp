@@ -1,9 +1,12 @@
 #include "terminal/output.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "pc9801/sequences.hpp"
 #include "cp932/cp932.hpp"
+#include "terminal/mode.hpp"
+#include "terminal/settings.hpp"
 
 namespace terminal {
 
@@ -261,6 +264,40 @@ std::size_t Recoder::end(char* out)
     std::size_t room = 16;
     host::reset_recoding(recoding_, outp, room);
     return static_cast<std::size_t>(outp - out);
+}
+
+}  // namespace terminal
+
+namespace terminal {
+
+std::string message_for_terminal(std::string_view utf8)
+{
+    std::string out;
+    if (mode_for(locale_from_environment()) == Mode::raw) {
+        for (std::size_t i = 0; i < utf8.size();) {
+            const cp932::Utf8Sequence s = cp932::decode_utf8(utf8.substr(i));
+            const unsigned code = s.length ? cp932::code_of(s.code_point) : cp932::no_code;
+            i += s.length ? s.length : 1;
+            if (code == cp932::no_code) out += '?';
+            else if (code >= 0x100) out += static_cast<char>(code >> 8), out += static_cast<char>(code & 0xFF);
+            else out += static_cast<char>(code);
+        }
+        return out;
+    }
+    const TerminalSettings settings = terminal_settings_from_environment();
+    if (names_utf8(settings.codeset)) return std::string(utf8);
+    host::Recoding* r = host::open_recoding((std::string(settings.codeset) + "//TRANSLIT").c_str(), "UTF-8");
+    if (!r) return std::string(utf8);
+    out.resize(utf8.size() * 4 + 16);
+    const char* in = utf8.data();
+    std::size_t in_left = utf8.size(), out_left = out.size();
+    char* at = out.data();
+    const bool whole = host::recode(r, in, in_left, at, out_left) == host::Recoded::all;
+    host::reset_recoding(r, at, out_left);
+    host::close_recoding(r);
+    if (!whole) return std::string(utf8);
+    out.resize(out.size() - out_left);
+    return out;
 }
 
 }  // namespace terminal

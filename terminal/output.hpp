@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/host.hpp"
@@ -100,5 +101,15 @@ public:
 private:
     host::Recoding* recoding_ = nullptr;
 };
+
+}  // namespace terminal
+
+namespace terminal {
+
+// A message of the program's own (UTF-8) in the terminal's codeset, as the
+// environment gives it: CP932 in the raw mode, the converted mode's
+// codeset otherwise.  A character the codeset lacks is a '?'; where no
+// converter is to be had, the UTF-8 as it is.
+std::string message_for_terminal(std::string_view utf8);
 
 }  // namespace terminal

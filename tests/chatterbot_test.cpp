@@ -57,7 +57,8 @@ protected:
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
-    // chatterbot with `arguments`; its standard error is in errors.
+    // chatterbot with `arguments`; its standard error is in errors.  Its
+    // messages are English (environment), but in the tests of translations.
     Result run(std::vector<std::string> arguments, const std::string& input = "", const std::string& locale = "ja_JP.SJIS",
                const std::string& time = "2026-12-20 12:00:00")
     {
@@ -67,12 +68,14 @@ protected:
         l.locale = locale;
         l.time = time;
         l.errors_to = path("errors");
+        l.environment = environment;
         Result r = tests::run_with_input(l, input);
         errors = read_file(path("errors"));
         return r;
     }
 
     std::string errors;
+    std::vector<std::string> environment = {"LANGUAGE=en"};
 
 private:
     std::string folder_;
@@ -139,7 +142,8 @@ idle_remarks
                              file + ":12:23: '😀' (U+1F600) has no CP932 form\n" +
                              file + ":14:32: flood needs a count of copies from 0 to 65535\n" +
                              file + ":16:1: idle_remarks has 1; draw_scale 3 draws 0 to 3, one remark for each: 4\n";
-    Result check = run({"--check", file});
+    // Told in UTF-8 (in the raw mode's locale, in Shift_JIS, where 😀 is a '?').
+    Result check = run({"--check", file}, "", "C.UTF-8");
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.output, "");
     EXPECT_EQ(errors, told);
@@ -147,11 +151,13 @@ idle_remarks
     Result talk = run({file}, "たろう\nはい\n"_s);
     EXPECT_EQ(talk.status, 3);
     EXPECT_EQ(talk.output, "");
-    EXPECT_EQ(errors, told);
+    std::string in_sjis = told;
+    in_sjis.replace(in_sjis.find("😀"), 4, "?");
+    EXPECT_EQ(errors, tests::recode(in_sjis, "UTF-8", "CP932"));
 
     // Of several files, each is told; a sound one says nothing.
     write_file(path("sound.persona"), read_file(SOURCE_DIR "/personas/examples/mike.persona"));
-    Result both = run({"--check", path("sound.persona"), file, path("missing.persona")});
+    Result both = run({"--check", path("sound.persona"), file, path("missing.persona")}, "", "C.UTF-8");
     EXPECT_EQ(both.status, 1);
     EXPECT_EQ(errors, told + "chatterbot: " + path("missing.persona") + ": No such file or directory\n");
     EXPECT_EQ(run({"--check", path("sound.persona")}).status, 0);
@@ -289,7 +295,7 @@ TEST_F(Chatterbot, TheTraceNamesWhatAnsweredEveryTurn)
         }
     }
     Result traced = run({"--at", "12:34:56", "--trace", file}, input);
-    EXPECT_EQ(errors, want);
+    EXPECT_EQ(errors, tests::recode(want, "UTF-8", "CP932"));  // the terminal's codeset
     EXPECT_EQ(traced.output, run({"--at", "12:34:56", file}, input).output);
     EXPECT_EQ(traced.output, tests::raw_stream(tests::converse(personas::adult::script, input, 34, 56).output));
 }
@@ -432,23 +438,47 @@ TEST_F(Chatterbot, UpdateLeavesWhatNoLongerFits)
     EXPECT_EQ(read_file(path("no-q.persona")), persona);
 }
 
-// A catalogue's translation is never a format: one holding %n and %x
-// (which printf would take for a store and a number) is printed as text,
-// with its %s the argument.
-TEST_F(Chatterbot, ATranslationIsNeverAFormat)
+// The messages are in the language of the locale, as gettext chooses it,
+// in the terminal's codeset; the conversation's bytes are the same in every
+// language.
+TEST_F(Chatterbot, SpeaksTheLanguageOfTheLocale)
 {
-    if (tests::shell_output("command -v msgfmt").empty()) GTEST_SKIP() << "gettext (msgfmt) is not installed";
-    // The program finds its catalogue beside it: bin/../share/locale.
-    const std::string root = path("prefix");
-    tests::shell_output("mkdir -p " + root + "/bin " + root + "/share/locale/ja/LC_MESSAGES && cp " +
-                        tests::program_path("CHATTERBOT") + " " + root + "/bin/");
-    write_file(path("ja.po"), "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                              "msgid \"unknown option '%s'\"\nmsgstr \"%n%n%x 不明なオプション '%s' %n\"\n");
-    ASSERT_EQ(tests::shell_output("msgfmt -o " + root + "/share/locale/ja/LC_MESSAGES/chatterbots.mo " + path("ja.po") +
-                                  " 2>&1; echo $?"), "0\n");
-    const std::string said = tests::shell_output("LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " + root +
-                                                 "/bin/chatterbot --bogus 2>&1 >/dev/null | head -1; echo \"status $?\"");
-    EXPECT_EQ(said, "chatterbot: %n%n%x 不明なオプション '--bogus' %n\nstatus 0\n");
+    const std::string mike = read_file(SOURCE_DIR "/personas/examples/mike.persona");
+    const std::string end = std::to_string(std::count(mike.begin(), mike.end(), '\n') + 1);
+    write_file(path("b.persona"), mike + "pink \"x\"\n");
+    write_file(path("w.persona"), mike + "rule \"zzz\" fixed\nred \"x\" (line)\n");
+    struct Case {
+        std::string locale, languages;  // LC_ALL, LANGUAGE
+        std::vector<std::string> arguments;
+        std::string error;  // the first line of standard error
+    };
+    const std::string unknown = "chatterbot: 不明なオプション '--bogus'";
+    const Case cases[] = {
+        {"ja_JP.UTF-8", "", {"--bogus"}, unknown},
+        {"ja_JP.SJIS", "", {"--bogus"}, "chatterbot: 不明なオプション '--bogus'"_s},
+        {"ja_JP.UTF-8", "en", {"--bogus"}, "chatterbot: unknown option '--bogus'"},
+        {"en_GB.UTF-8", "ja:en", {"--bogus"}, unknown},
+        {"C.UTF-8", "ja", {"--bogus"}, "chatterbot: unknown option '--bogus'"},  // C: LANGUAGE is not asked
+        {"ja_JP.UTF-8", "", {"/no/such.persona"}, "chatterbot: /no/such.persona: そのようなファイルやディレクトリはありません"},
+        {"ja_JP.UTF-8", "", {"--check", path("b.persona")},
+         path("b.persona") + ":" + end + ":1: 'pink' は人格ファイルの文でも色の言葉でもありません"},
+        {"ja_JP.UTF-8", "", {"--check", path("w.persona")},
+         path("w.persona") + ":" + std::to_string(std::stoi(end) + 1) +
+             ":9: 注意: 返事は引数をひとつ見せますが、本文に %s がありません。その引数は決して見せません"},
+    };
+    for (const Case& c : cases) {
+        environment = {"LANGUAGE=" + c.languages};
+        run(c.arguments, "", c.locale);
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), c.error) << c.locale << " " << c.languages << " " << c.arguments[0];
+    }
+    // The conversation is the same in Japanese and in English.
+    const std::string typed = "たろう\nばかねこ\nおわり\n"_s;
+    environment = {"LANGUAGE="};
+    const Result japanese = run({"adult"}, typed, "ja_JP.UTF-8");
+    environment = {"LANGUAGE=en"};
+    const Result english = run({"adult"}, typed, "ja_JP.UTF-8");
+    EXPECT_EQ(japanese.output, english.output);
+    EXPECT_EQ(japanese.status, english.status);
 }
 
 TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)

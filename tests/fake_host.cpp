@@ -11,23 +11,6 @@
 
 namespace tests {
 
-// The input as it is, a few bytes at a time, so that lines and characters
-// are cut between reads.
-std::size_t FakeHost::read_input(char* into, std::size_t room)
-{
-    const std::size_t n = std::min({room, input_.size() - position_, std::size_t{7}});
-    std::memcpy(into, input_.data() + position_, n);
-    position_ += n;
-    return n;
-}
-
-void FakeHost::get_time(int& hour, int& minute, int& second)
-{
-    hour = 12;
-    minute = minute_;
-    second = second_;
-}
-
 Outcome converse(const engine::PersonaScript& script, std::string input, int minute, int second)
 {
     FakeHost host(std::move(input), minute, second);

@@ -1,33 +1,21 @@
-// An in-memory host for whole conversations in-process: input from a string,
-// output into a string, a fixed clock.  The bell and the screen clear are
-// written as the console writes them.
+// Whole conversations in-process, on the in-memory host chatterbot --test
+// holds transcripts with (engine/memory_host.hpp).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "engine/conversation.hpp"
+#include "engine/memory_host.hpp"
 #include "cp932/literal.hpp"
 
 namespace tests {
 
-class FakeHost final : public engine::Host {
+// Input a few bytes at a time, so that lines and characters are cut
+// between reads; the clock at 12:minute:second.
+class FakeHost final : public engine::MemoryHost {
 public:
-    FakeHost(std::string input, int minute, int second) : input_(std::move(input)), minute_(minute), second_(second) {}
-
-    std::size_t read_input(char* into, std::size_t room) override;
-    void write_text(std::string_view text) override { output += text; }
-    void get_time(int& hour, int& minute, int& second) override;
-    void ring_bell() override { output += '\x07'; }
-    void clear_screen() override { output += "\x1b[2J"; }
-
-    std::string output;
-
-private:
-    std::string input_;
-    std::size_t position_ = 0;
-    int minute_;
-    int second_;
+    FakeHost(std::string input, int minute, int second) : MemoryHost(std::move(input), 12, minute, second, 7) {}
 };
 
 struct Outcome {

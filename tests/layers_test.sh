@@ -2,11 +2,12 @@
 # No include runs up: every file of a layer includes only headers of its
 # own layer and of the layers below it.  The layers, from the top; the
 # persona file's reader lies under the personas, beside the engine it reads
-# into; the CP932 tables and the PC-9801's sequences lie at the bottom.
+# into; the CP932 tables, the PC-9801's sequences and the texts told to
+# people lie at the bottom.
 # Usage: layers_test.sh SOURCE_DIR
 set -eu
 cd "$1"
-layers="programs personas persona_file engine console dos terminal host pc9801:cp932"
+layers="programs personas persona_file engine console dos terminal host pc9801:cp932:messages"
 
 rank() {  # the place of a folder among the layers, from the top, or nothing
     n=0

@@ -15,7 +15,6 @@ want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/"
                           print "./usr/share/man/ja/man6/" $1 ".6.gz" }' "$source/programs/list"
        for f in changelog.gz copyright examples/mike.persona; do echo "./usr/share/doc/chatterbots/$f"; done
        echo ./usr/share/man/man5/chatterbot-persona.5.gz; echo ./usr/share/man/ja/man5/chatterbot-persona.5.gz
-       echo ./usr/share/locale/ja/LC_MESSAGES/chatterbots.mo
        echo ./usr/share/vim/vimfiles/ftdetect/chatterbot-persona.vim; echo ./usr/share/vim/vimfiles/syntax/chatterbot-persona.vim)
 want=$(echo "$want" | sort | tr '\n' ' ')
 [ "$files" = "$want" ] || { echo "package holds: $files"; exit 1; }

@@ -12,11 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cp932/literal.hpp"
 #include "persona_file/notation.hpp"
 #include "persona_file/persona_file.hpp"
+#include "persona_file/replay.hpp"
 #include "persona_file/transcript.hpp"
 #include "fake_host.hpp"
 #include "run_program.hpp"
@@ -593,3 +595,69 @@ TEST(PersonaFile, TheExamplePersonaIsSound)
 }
 
 }  // namespace
+
+// A transcript held again in-process, as --test holds it: the built-in
+// persona's own conversation holds with no difference; a reply changed in
+// the transcript is told at its line, with what answered the turn, in
+// either language; and the update puts the persona's reply back.
+TEST(PersonaFile, ATranscriptIsHeldAgainInProcess)
+{
+    using namespace persona_file;
+    const engine::PersonaScript& script = personas::adult::script;
+    // The persona's own words for three lines, kept as --record keeps them.
+    class Recorder final : public engine::MemoryHost {
+    public:
+        explicit Recorder(std::vector<std::string> lines) : MemoryHost("", 12, 34, 56), lines_(std::move(lines)) {}
+        std::size_t read_input(char* into, std::size_t room) override
+        {
+            said();
+            const std::string line = next_ < lines_.size() ? lines_[next_++] : "";
+            text += transcript_line(true, line);
+            const std::size_t n = std::min(room, line.size());  // each line whole: they are short
+            std::copy_n(line.data(), n, into);
+            return n;
+        }
+        void said()
+        {
+            if (!output.empty()) text += transcript_line(false, output);
+            output.clear();
+        }
+        std::string text = "start 12:34:56\n";
+
+    private:
+        std::vector<std::string> lines_;
+        std::size_t next_ = 0;
+    } recorder({"たろう\n"_s, "ばか\n"_s, "おわり\n"_s});
+    engine::run_conversation(script, recorder);
+    recorder.said();
+    const std::string& text = recorder.text;
+
+    auto replayed = [&](const std::string& transcript, const messages::Catalogue* language) {
+        Transcript t;
+        std::vector<Problem> problems;
+        EXPECT_TRUE(read_transcript(transcript, t, problems)) << (problems.empty() ? "" : problems[0].message);
+        const TurnNames names("adult", script, nullptr);
+        Replay replay(t, "t", names, language);
+        engine::run_conversation(script, replay);
+        replay.finish();
+        return std::tuple(replay.difference_count(), replay.differences(), updated_transcript(transcript, replay.now_said()));
+    };
+    EXPECT_EQ(std::get<0>(replayed(text, nullptr)), 0) << text;
+
+    // The reply to ばか, changed.
+    const std::size_t typed = text.find("typed \"ばか\\n\"\n");
+    ASSERT_NE(typed, std::string::npos) << text;
+    const std::size_t reply = text.find('\n', typed) + 1, reply_end = text.find('\n', reply) + 1;
+    const std::string line = std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(reply), '\n') + 1);
+    std::string changed = text;
+    changed.replace(reply, reply_end - reply, "said \"\\e[31mちがう\\e[m\\n\"\n");
+    const auto [count, told, updated] = replayed(changed, nullptr);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].rfind("t:" + line + ": the persona says otherwise, by turn 2, draw ", 0), 0u) << told[0];
+    EXPECT_EQ(told[1], "t:" + line + ":   recorded: red \"ちがう\" \"\\n\"");
+    EXPECT_EQ(updated, text);
+    const auto [japanese_count, in_japanese, ignored] = replayed(changed, messages::catalogue_for("ja"));
+    ASSERT_EQ(in_japanese.size(), 3u);
+    EXPECT_EQ(in_japanese[1], "t:" + line + ":   記録:     red \"ちがう\" \"\\n\"");
+}

@@ -329,14 +329,29 @@ async function workbench(browser) {
   // A fault: the page's checker says what the program's does, where it does.
   const broken = example.replace("draw_scale 29.9", "draw_scale 29,9").replace('    red "まだ。"', '    purple "まだ。"');
   writeFileSync(file, broken);
-  const told = spawnSync(`${build}/chatterbot`, ["--check", "mike.persona"], { cwd: folder }).stderr.toString()
+  // In the page's language, as the program tells them in a locale of it.
+  const told = (language) => spawnSync(`${build}/chatterbot`, ["--check", "mike.persona"],
+    { cwd: folder, env: { ...process.env, LC_ALL: "ja_JP.UTF-8", LANGUAGE: language } }).stderr.toString()
     .trim().split("\n").map((l) => l.replace(/^mike\.persona:/, ""));
+  const shown = (p) => p.evaluate(() => window.chatterbots.workbench.problems()
+    .map((p) => `${p.line}:${p.column}: ${p.severity === "warning" ? (document.documentElement.lang === "ja" ? "注意: " : "warning: ") : ""}${p.message}`));
   await page.evaluate((t) => window.chatterbots.workbench.setText(t), broken);
   await page.waitForSelector(".cm-lintRange-error", { state: "attached", timeout: 10000 });
-  const problems = await page.evaluate(() => window.chatterbots.workbench.problems()
-    .map((p) => `${p.line}:${p.column}: ${p.severity === "warning" ? "warning: " : ""}${p.message}`));
-  check(told.length >= 2 && JSON.stringify(problems) === JSON.stringify(told),
-        `a broken persona shows --check's messages at their lines and columns (${JSON.stringify(problems)}; native ${JSON.stringify(told)})`);
+  const language = await page.evaluate(() => document.documentElement.lang);
+  const problems = await shown(page);
+  check(told(language).length >= 2 && JSON.stringify(problems) === JSON.stringify(told(language)),
+        `a broken persona shows --check's messages at their lines and columns (${JSON.stringify(problems)}; native ${JSON.stringify(told(language))})`);
+  // The Japanese page tells them in Japanese.
+  const japanese = await newPage(browser, { locale: "ja-JP", viewport: { width: 1400, height: 900 }, fixedClock: false });
+  await japanese.goto(url);
+  await japanese.click("#open-workbench");
+  await japanese.waitForFunction(() => window.chatterbots.workbench?.text().startsWith("# みけ"), null, { timeout: 10000 });
+  await japanese.evaluate((t) => window.chatterbots.workbench.setText(t), broken);
+  await japanese.waitForSelector(".cm-lintRange-error", { state: "attached", timeout: 10000 });
+  const inJapanese = await shown(japanese);
+  check(JSON.stringify(inJapanese) === JSON.stringify(told("ja")) && /[ぁ-ん]/.test(inJapanese[0]),
+        `the Japanese page tells the problems in Japanese (${JSON.stringify(inJapanese)}; native ${JSON.stringify(told("ja"))})`);
+  await japanese.close();
   const marked = await page.evaluate(() => [...document.querySelectorAll(".cm-lintRange-error")].map((e) => e.textContent));
   check(marked.includes(",") || marked.some((m) => m.startsWith("p")), `the editor marks the places (${JSON.stringify(marked)})`);
   await page.focus("#workbench .cm-content");

@@ -60,7 +60,12 @@ export async function run(args, { files = {}, terminal = null, onError = null } 
       arguments: args,
       files,
       written: [],  // the program's own files, filled by host/web.cpp
-      preRun: [(m) => { m.ENV.LC_ALL = "ja_JP.UTF-8"; }],
+      // The conversation is in UTF-8; the program's messages are in the
+      // page's language.
+      preRun: [(m) => {
+        m.ENV.LC_ALL = "ja_JP.UTF-8";
+        m.ENV.LANGUAGE = document.documentElement.lang.startsWith("ja") ? "ja" : "en";
+      }],
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
         return {};

@@ -154,7 +154,8 @@ function problemsOf(lines, name) {
   const found = [];
   for (const line of lines) {
     if (!line.startsWith(prefix)) continue;
-    const m = /^(\d+):(\d+): (warning: )?(.*)$/.exec(line.slice(prefix.length));
+    // A warning is told as "warning: ", or, on the Japanese page, "注意: ".
+    const m = /^(\d+):(\d+): (warning: |注意: )?(.*)$/.exec(line.slice(prefix.length));
     if (m) found.push({ line: +m[1], column: +m[2], severity: m[3] ? "warning" : "error", message: m[4] });
   }
   return found;
