@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/check.hpp"
 #include "engine/script.hpp"
 #include "messages/messages.hpp"
 #include "persona_file/persona_file.hpp"

@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/check.hpp"
 #include "engine/conversation.hpp"
+#include "engine/notation.hpp"
 #include "fake_host.hpp"
 #include "cp932/literal.hpp"
 

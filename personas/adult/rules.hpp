@@ -11,7 +11,7 @@
 
 #include <array>
 
-#include "engine/script.hpp"
+#include "engine/notation.hpp"
 #include "cp932/literal.hpp"
 
 namespace personas::adult {

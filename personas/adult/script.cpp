@@ -3,6 +3,8 @@
 // and its 36 idle remarks; the reply rules are in rules.hpp.
 #include "personas/adult/script.hpp"
 
+#include "engine/check.hpp"
+#include "engine/notation.hpp"
 #include "personas/adult/rules.hpp"
 
 namespace personas::adult {

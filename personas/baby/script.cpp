@@ -11,6 +11,8 @@
 #include <array>
 
 #include "cp932/literal.hpp"
+#include "engine/check.hpp"
+#include "engine/notation.hpp"
 
 namespace personas::baby {
 namespace {

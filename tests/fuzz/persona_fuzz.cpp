@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/check.hpp"
 #include "persona_file/persona_file.hpp"
 #include "stream_host.hpp"
 
