@@ -43,6 +43,23 @@ inline unsigned code_of(char32_t code_point)
 constexpr bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 constexpr bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
+// The CP932 character that begins at byte `at` of `text`: its code (the
+// byte, or lead << 8 | trail) and how many bytes it takes.  A lead byte
+// with a trail byte after it is a pair; any other byte stands alone, a lead
+// byte cut short or followed by no trail among them.  Every text of the
+// programs is taken character by character so.
+struct Character {
+    unsigned code;
+    std::size_t size;
+};
+constexpr Character character_at(std::string_view text, std::size_t at)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (is_lead(c) && at + 1 < text.size() && is_trail(static_cast<unsigned char>(text[at + 1])))
+        return {unsigned{c} << 8 | static_cast<unsigned char>(text[at + 1]), 2};
+    return {c, 1};
+}
+
 // The UTF-8 of every CP932 character from 0x80 up, in tables made when the
 // program compiles: one look and one store a character.
 //

@@ -240,8 +240,7 @@ std::size_t LineEditor::previous_character(std::size_t position) const
 
 std::size_t LineEditor::next_character(std::size_t position) const
 {
-    const auto c = static_cast<unsigned char>(line_[position]);
-    return position + (cp932::is_lead(c) && position + 1 < size_ ? 2 : 1);
+    return position + cp932::character_at({line_, size_}, position).size;
 }
 
 void LineEditor::insert(const char* bytes, std::size_t n, Echo& echo)
@@ -300,16 +299,15 @@ void LineEditor::recall(int entry, Echo& echo)
 // there.
 void LineEditor::copy_template(bool all, Echo& echo)
 {
+    const std::string_view text(template_.text, template_.size);
     std::size_t at = 0;
-    while (at < template_.size) {
-        std::size_t next = at + (cp932::is_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
+    while (at < text.size()) {
+        const std::size_t next = at + cp932::character_at(text, at).size;
         if (next > cursor_) break;
         at = next;
     }
-    if (at >= template_.size) return;
-    std::size_t end = all ? template_.size
-                          : at + (cp932::is_lead(static_cast<unsigned char>(template_.text[at])) ? 2 : 1);
-    end = std::min<std::size_t>(end, template_.size);
+    if (at >= text.size()) return;
+    const std::size_t end = all ? text.size() : at + cp932::character_at(text, at).size;
     insert(template_.text + at, end - at, echo);
 }
 

@@ -44,11 +44,12 @@ public:
     std::string_view finish()
     {
         if (overflowed_) {
-            // Which bytes began a character is known only from the start.
-            bool pair_open = false;
-            for (std::size_t i = 0; i < size_; ++i)
-                pair_open = !pair_open && cp932::is_lead(static_cast<unsigned char>(text_[i]));
-            if (pair_open) --size_;
+            // Which bytes began a character is known only from the start:
+            // a lead byte cut from its trail goes.
+            const std::string_view kept(text_, size_);
+            std::size_t last = 0;
+            for (std::size_t i = 0; i < size_; i += cp932::character_at(kept, i).size) last = i;
+            if (size_ > 0 && last == size_ - 1 && cp932::is_lead(static_cast<unsigned char>(text_[last]))) --size_;
         }
         return {text_, std::min(size_, zero_)};
     }

@@ -32,10 +32,7 @@ std::string quoted(std::string_view cp932)
         } else if (c < 0x80) {
             out += static_cast<char>(c), ++i;
         } else {
-            const bool pair = cp932::is_lead(c) && i + 1 < cp932.size() &&
-                              cp932::is_trail(static_cast<unsigned char>(cp932[i + 1]));
-            const unsigned code = pair ? unsigned{c} << 8 | static_cast<unsigned char>(cp932[i + 1]) : unsigned{c};
-            const std::size_t size = pair ? 2 : 1;
+            const auto [code, size] = cp932::character_at(cp932, i);
             const char32_t cp = cp932::code_point_of(code);
             if (cp932::code_of(cp) == code) {  // not U+FFFD, and the same code back
                 char utf8[4];

@@ -670,22 +670,17 @@ template <typename Take>
 std::size_t each_cp932_character(std::string_view text, Take&& take)
 {
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            take(unsigned{c});
-            ++i;
-            continue;
+        const auto [code, size] = cp932::character_at(text, i);
+        // No character, or one CP932 does not map.
+        const auto byte = static_cast<unsigned char>(code);
+        if (code >= 0x100) {
+            const std::uint32_t form = cp932::pair_form(static_cast<unsigned char>(code >> 8), byte);
+            if (form == 0 || form == cp932::replacement_form) return i;
+        } else if (code >= 0x80 && (cp932::is_lead(byte) || cp932::single_form(byte) == cp932::replacement_form)) {
+            return i;
         }
-        const std::uint32_t pair = i + 1 < text.size() ? cp932::pair_form(c, static_cast<unsigned char>(text[i + 1])) : 0;
-        if (pair != 0) {
-            if (pair == cp932::replacement_form) return i;
-            take(unsigned{c} << 8 | static_cast<unsigned char>(text[i + 1]));
-            i += 2;
-            continue;
-        }
-        if (cp932::is_lead(c) || cp932::single_form(c) == cp932::replacement_form) return i;
-        take(unsigned{c});
-        ++i;
+        take(code);
+        i += size;
     }
     return text.size();
 }
