@@ -70,35 +70,22 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
 
     switch (pending_) {
     case Pending::none: break;
-    case Pending::escape:
-        if (c == '[') {
-            pending_ = Pending::csi;
-            parameters_size_ = 0;
-            return Outcome::editing;
-        }
-        if (c == 'O') {
-            pending_ = Pending::ss3;
-            return Outcome::editing;
-        }
-        if (terminal::TerminalString::opens(c)) {
+    case Pending::sequence:
+        switch (sequence_.take(c)) {
+        case terminal::EscapeSequence::Step::string:
             pending_ = Pending::string;
             string_.open();
             return Outcome::editing;
-        }
-        pending_ = Pending::none;
-        if (c == esc) {
-            pending_ = Pending::escape;
+        case terminal::EscapeSequence::Step::more:  // a CSI's "[", parameters and intermediates
+            if (c == '[') parameters_size_ = 0;
+            else if (parameters_size_ < sizeof parameters_) parameters_[parameters_size_++] = static_cast<char>(c);
             return Outcome::editing;
-        }
-        if (c >= 0x20 && c <= 0x7E) return Outcome::editing;  // Alt and a key
-        break;  // a lone ESC: dropped, the byte is a key of its own
-    case Pending::csi:
-        if (c >= 0x20 && c <= 0x3F) {  // parameters and intermediates
-            if (parameters_size_ < sizeof parameters_) parameters_[parameters_size_++] = static_cast<char>(c);
-            return Outcome::editing;
-        }
-        pending_ = Pending::none;
-        if (c >= 0x40 && c <= 0x7E) {
+        case terminal::EscapeSequence::Step::done:
+            pending_ = Pending::none;
+            if (!sequence_.csi()) {
+                if (c == 'O') pending_ = Pending::ss3;
+                return Outcome::editing;  // else Alt and a key
+            }
             if (c == 'M' && parameters_size_ == 0) {  // a mouse report: three bytes follow
                 pending_ = Pending::mouse;
                 mouse_bytes_ = 3;
@@ -108,8 +95,11 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
                 escape_key(c, echo);
             }
             return Outcome::editing;
+        case terminal::EscapeSequence::Step::not_one:
+            pending_ = Pending::none;
+            break;  // not a sequence after all: dropped, the byte is a key of its own (an ESC begins another)
         }
-        break;  // not a sequence after all
+        break;
     case Pending::ss3:
         pending_ = Pending::none;
         if (c >= 0x40 && c <= 0x7E) {
@@ -131,7 +121,10 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
         switch (string_.take(c)) {
         case terminal::TerminalString::Step::within: return Outcome::editing;
         case terminal::TerminalString::Step::ended: pending_ = Pending::none; return Outcome::editing;
-        case terminal::TerminalString::Step::escape_begins: pending_ = Pending::escape; return key(c, echo);
+        case terminal::TerminalString::Step::escape_begins:
+            pending_ = Pending::sequence;
+            sequence_.begin();
+            return key(c, echo);
         case terminal::TerminalString::Step::over: pending_ = Pending::none; break;  // a key of its own
         }
         break;
@@ -147,7 +140,8 @@ LineEditor::Outcome LineEditor::key(unsigned char c, Echo& echo)
         // A first byte without its second is dropped; this byte stands alone.
     }
     if (c == esc) {
-        pending_ = Pending::escape;
+        pending_ = Pending::sequence;
+        sequence_.begin();
         return Outcome::editing;
     }
     if (c == '\n' && after_cr) return Outcome::editing;

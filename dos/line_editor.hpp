@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/escape.hpp"
 #include "terminal/strings.hpp"
 
 namespace dos {
@@ -121,9 +122,10 @@ private:
     int cursor_row_ = 0;  // the row the terminal's cursor is on, counted from the input's first
 
     // Keys in more than one byte.
-    enum class Pending : std::uint8_t { none, escape, csi, ss3, linux_function, mouse, string };
+    enum class Pending : std::uint8_t { none, sequence, ss3, linux_function, mouse, string };
     Pending pending_ = Pending::none;
-    terminal::TerminalString string_;  // a terminal's string, while one is taken
+    terminal::EscapeSequence sequence_;  // a key's sequence, while one is taken
+    terminal::TerminalString string_;    // a terminal's string, while one is taken
     char parameters_[16];
     std::size_t parameters_size_ = 0;
     int mouse_bytes_ = 0;

@@ -11,6 +11,7 @@
 
 #include "dos/line_editor.hpp"
 #include "host/host.hpp"
+#include "terminal/escape.hpp"
 #include "terminal/input.hpp"
 #include "terminal/output.hpp"
 
@@ -44,15 +45,19 @@ void shown_in_message(const char* value, std::string_view also, char* out, std::
 int width_of(std::string_view text)
 {
     int width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
-            for (i += 2; i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E); ++i) {}
-        } else if (c == 0x1B) {
-            ++i;
-        } else if (c == 0x0C) {  // the PC-9801's cursor right
-            ++width;
-        } else if (c >= 0x20 && c != 0x7F) {
+    terminal::EscapeSequence sequence;
+    bool in_sequence = false;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (in_sequence) {
+            const terminal::EscapeSequence::Step step = sequence.take(c);
+            in_sequence = step == terminal::EscapeSequence::Step::more;
+            if (step != terminal::EscapeSequence::Step::not_one) continue;  // no column: a string's opening byte is counted as ESC and a byte
+        }
+        if (c == 0x1B) {
+            sequence.begin();
+            in_sequence = true;
+        } else if (c == 0x0C || (c >= 0x20 && c != 0x7F)) {  // 0x0C: the PC-9801's cursor right
             ++width;
         }
     }

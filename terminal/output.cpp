@@ -124,11 +124,21 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n)
 {
     if (n < 3 || p[1] != '[') return 0;
-    for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
-        if (p[i] < 0x20 || p[i] > 0x7E) return 0;
-        if (p[i] >= 0x40) return i + 1;
+    EscapeSequence s;
+    s.begin();
+    for (std::size_t i = 1; i < n && i < sizeof sequence_; ++i) {
+        const EscapeSequence::Step step = s.take(p[i]);
+        if (step == EscapeSequence::Step::done) return i + 1;
+        if (step != EscapeSequence::Step::more) return 0;
     }
     return 0;
+}
+
+void OutputConverter::begin_sequence()
+{
+    sequence_[0] = esc;
+    sequence_size_ = 1;
+    escape_.begin();
 }
 
 void OutputConverter::control(unsigned char c)
@@ -139,28 +149,23 @@ void OutputConverter::control(unsigned char c)
             std::string_view vt = vt_meaning_of(static_cast<char>(c));
             return put(vt.data(), vt.size());
         }
-        sequence_[sequence_size_++] = static_cast<char>(c);  // ESC
-        return;
+        return begin_sequence();  // ESC
     }
-    if (sequence_size_ == 1) {
-        if (TerminalString::opens(c)) {
-            sequence_size_ = 0;
-            in_string_ = true;
-            string_.open();
-            return;
-        }
-        if (c >= 0x20 && c <= 0x7E) {
-            sequence_[sequence_size_++] = static_cast<char>(c);
-            if (c != '[') sequence_done();  // ESC and one byte, such as ESC "M"
-            return;
-        }
-    } else if (c >= 0x20 && c <= 0x7E) {  // in a CSI
+    switch (const EscapeSequence::Step step = escape_.take(c)) {
+    case EscapeSequence::Step::string:
+        sequence_size_ = 0;
+        in_string_ = true;
+        string_.open();
+        return;
+    case EscapeSequence::Step::more:
+    case EscapeSequence::Step::done:
         if (sequence_size_ < sizeof sequence_)
             sequence_[sequence_size_++] = static_cast<char>(c);
         else
             sequence_overflowed_ = true;
-        if (c >= 0x40) sequence_done();  // the final byte
+        if (step == EscapeSequence::Step::done) sequence_done();  // ESC and a byte, or a CSI's final byte
         return;
+    case EscapeSequence::Step::not_one: break;
     }
     // Not a sequence after all: what was collected is dropped, and the byte
     // is taken on its own.
@@ -177,8 +182,7 @@ void OutputConverter::string_byte(unsigned char c)
     case TerminalString::Step::ended: in_string_ = false; return;
     case TerminalString::Step::escape_begins:
         in_string_ = false;
-        sequence_[0] = esc;
-        sequence_size_ = 1;
+        begin_sequence();
         return control(c);
     case TerminalString::Step::over: in_string_ = false; return convert_bytes(&c, 1);
     }

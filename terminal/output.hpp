@@ -31,6 +31,7 @@
 
 #include "host/host.hpp"
 #include "terminal/settings.hpp"
+#include "terminal/escape.hpp"
 #include "terminal/strings.hpp"
 
 namespace terminal {
@@ -59,6 +60,7 @@ private:
     static std::size_t whole_sequence(const unsigned char* p, std::size_t n);
     bool pending() const { return sequence_size_ > 0 || in_string_; }
     void control(unsigned char c);
+    void begin_sequence();
     void string_byte(unsigned char c);
     void sequence_done();
     std::string_view vt_form(std::string_view s) const;
@@ -71,6 +73,7 @@ private:
     char sequence_[32];
     std::size_t sequence_size_ = 0;
     bool sequence_overflowed_ = false;
+    EscapeSequence escape_;
 
     // A string sequence being dropped.
     bool in_string_ = false;
