@@ -39,12 +39,14 @@ PROGRAM ?= chatbot
 program: $(BUILD)/CMakeCache.txt
 	@set -o pipefail; cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAM) | { grep -v '] Built target' || true; }
 
-# Configured again first: a tool installed since is found.  A skipped test
+# Configured again first: a tool installed since is found.  The page is
+# built too where Emscripten and Chromium are, for its test.  A skipped test
 # is said with its reason.
 test:
 	@tools/ensure-deps test
 	@[ ! -f $(BUILD)/CMakeCache.txt ] || cmake $(BUILD) >/dev/null
 	$(MAKE) build
+	@if command -v emcc >/dev/null && command -v chromium >/dev/null; then $(MAKE) web; fi
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; tools/skipped-tests $(BUILD); exit $$status
 
 # Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -56,7 +58,7 @@ test-sanitize:
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:abort_on_error=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) --label-exclude web
 
 # Under libFuzzer, for FUZZ_SECONDS each, from the committed corpora: the
 # engine with both scripts, and persona files read, checked and run.  A
@@ -86,7 +88,7 @@ web:
 	cp web/index.html $(SITE)/
 	cp $(BUILD)-web/chatterbot.js $(BUILD)-web/chatterbot.wasm $(SITE)/
 	cp personas/examples/mike.persona $(SITE)/examples/
-	cp web/page.js web/program.js web/workbench.js web/palette.json $(BUILD)-web/page/
+	cp web/page.js web/program.js web/session.js web/workbench.js web/palette.json $(BUILD)-web/page/
 	node web/make-widths.mjs cp932/decode.inc $(BUILD)-web/page/cp932-widths.js
 	node web/make-fonts.mjs web/node_modules/@fontsource/dotgothic16 cp932/decode.inc $(BUILD)-web/page/fonts.js $(SITE)
 	NODE_PATH=web/node_modules web/node_modules/.bin/esbuild --bundle --minify --format=esm --log-level=warning \

@@ -10,6 +10,7 @@ import { Terminal } from "@xterm/xterm";
 import { doubleWidth } from "./cp932-widths.js";
 import { files as fontFiles, runFiles, gaps, lengths } from "./fonts.js";
 import { run, warm } from "./program.js";
+import { Session } from "./session.js";
 import palette from "./palette.json";
 
 const $ = (id) => document.getElementById(id);
@@ -236,29 +237,12 @@ term.onBell(() => {
 // --- Input: every key, as the terminal sends it, or a line from the box -----
 
 const encoder = new TextEncoder();
-let typed = [];       // bytes not yet read
-let reader = null;    // the program's read, while it waits: { room, resolve }
-let watcher = null;   // the program waiting to hear of a key: { resolve, timer }
-let ended = false;    // the user closed the conversation
+let session = null;  // the conversation running, or the last one
 
 function give(bytes) {
   if (!state.running) return;
-  for (const b of bytes) { typed.push(b); state.keys.push(b); }
-  if (bytes.includes(13)) heard();
-  deliver();
-}
-
-function deliver() {
-  if (watcher && (typed.length > 0 || ended)) {
-    const { resolve, timer } = watcher;
-    watcher = null;
-    clearTimeout(timer);
-    resolve(true);
-  }
-  if (!reader || (typed.length === 0 && !ended)) return;
-  const { room, resolve } = reader;
-  reader = null;
-  resolve(Uint8Array.from(typed.splice(0, room)));
+  for (const b of bytes) state.keys.push(b);
+  session.give(bytes);
 }
 
 term.onData((data) => give(encoder.encode(data)));
@@ -277,32 +261,6 @@ lineForm.addEventListener("submit", (event) => {
 });
 
 // --- The reading: what the persona says, as text, announced once a turn -----
-//
-// What the program writes after a line is handed over, up to the read that
-// waits for the next, is its answer; what comes before the first line end
-// there is the echo of the line itself, and what follows the last one is
-// the prompt, which is no part of what the persona says.
-
-const decoder = new TextDecoder();
-let said = "";          // written since the last line was handed over
-let answering = true;   // the greeting is an answer too
-let afterLine = false;  // said begins with the echo of a line
-
-function heard() {
-  said = "";
-  answering = true;
-  afterLine = true;
-}
-
-function plain(text) {
-  return text
-    .replace(/\x1b\[[0-?]*[ -\/]*[@-~]/g, "")   // CSI sequences: colours, clearing, moves
-    .replace(/\x1b[ -\/]*[0-~]/g, "")           // other escapes
-    .replace(/\r/g, "")
-    .replace(/[\x00-\x08\x0b-\x1f\x7f]/g, "")
-    .replace(/\n{2,}/g, "\n")
-    .trim();
-}
 
 function say(text, who) {
   const p = document.createElement("p");
@@ -310,17 +268,6 @@ function say(text, who) {
   p.textContent = text;
   log.append(p);
   if (who === "persona") state.spoken.push(text);
-}
-
-function waiting() {
-  if (state.firstPromptMs === null) state.firstPromptMs = performance.now() - state.startedAt;
-  if (!answering) { said = ""; return; }
-  let text = said;
-  if (afterLine) text = text.slice(text.indexOf("\n") + 1);
-  text = plain(text.slice(0, Math.max(0, text.lastIndexOf("\n"))));
-  if (text) say(text, "persona");
-  said = "";
-  answering = afterLine = false;
 }
 
 // --- The program --------------------------------------------------------------
@@ -335,14 +282,13 @@ async function start(persona, { at = null, onTrace = null, record = null } = {})
   }
   term.reset();
   log.replaceChildren();
-  typed = [];
-  reader = null;
-  watcher = null;
-  ended = false;
-  said = "";
-  answering = true;
-  afterLine = false;
-  Object.assign(state, { transcript: [], keys: [], spoken: [], running: true, status: null,
+  session = new Session({
+    columns: () => term.cols,
+    show,
+    said: (text) => say(text, "persona"),
+    waiting: () => { if (state.firstPromptMs === null) state.firstPromptMs = performance.now() - state.startedAt; },
+  });
+  Object.assign(state, { transcript: session.transcript, keys: [], spoken: [], running: true, status: null,
                          persona: typeof persona === "string" ? persona : persona.name,
                          firstPromptMs: null, startedAt: performance.now() });
   endButton.disabled = false;
@@ -358,27 +304,11 @@ async function start(persona, { at = null, onTrace = null, record = null } = {})
     args.push("--", persona.name);
     files[persona.name] = persona.bytes;
   }
-  const terminal = {
-    readInput: (room) => new Promise((resolve) => {
-      reader = { room, resolve };
-      if (typed.length === 0 && !ended) waiting();
-      deliver();
-    }),
-    inputWaiting: (ms) => new Promise((resolve) => {
-      if (typed.length > 0 || ended) return resolve(true);
-      watcher = { resolve, timer: ms < 0 ? null : setTimeout(() => { watcher = null; resolve(false); }, ms) };
-    }),
-    writeOutput: (bytes) => {
-      for (const b of bytes) state.transcript.push(b);
-      said += decoder.decode(bytes, { stream: true });
-      show(Uint8Array.from(bytes));
-    },
-    columns: () => term.cols,
-  };
+  const running = session;
   if (lineForm.hidden) term.focus(); else lineBox.focus();
   state.written = {};
-  state.done = run(args, { files, terminal, onError: onTrace }).then(({ status: code, err, written }) => {
-    if (answering || said) waiting();
+  state.done = run(args, { files, terminal: running.terminal, onError: onTrace }).then(({ status: code, err, written }) => {
+    running.finish();
     state.running = false;
     state.status = code;
     state.written = written;
@@ -405,8 +335,7 @@ function show(bytes) {
 
 // The user closes the conversation: the program sees the end of its input.
 function close() {
-  ended = true;
-  deliver();
+  session?.close();
 }
 
 for (const button of document.querySelectorAll("[data-persona]"))
