@@ -87,7 +87,7 @@ web:
 	rm -rf $(SITE) $(BUILD)-web/page && mkdir -p $(SITE)/examples $(BUILD)-web/page
 	cp web/index.html $(SITE)/
 	cp $(BUILD)-web/chatterbot.js $(BUILD)-web/chatterbot.wasm $(SITE)/
-	cp personas/examples/mike.persona $(SITE)/examples/
+	cp personas/examples/mike.persona personas/examples/mike.ja.persona $(SITE)/examples/
 	cp web/page.js web/program.js web/session.js web/workbench.js web/palette.json $(BUILD)-web/page/
 	node web/make-widths.mjs cp932/decode.inc $(BUILD)-web/page/cp932-widths.js
 	node web/make-fonts.mjs web/node_modules/@fontsource/dotgothic16 cp932/decode.inc $(BUILD)-web/page/fonts.js $(SITE)
@@ -156,7 +156,7 @@ windows-package: windows
 	GROFF_NO_SGR=1 groff -k -Wbreak -t -man -Tutf8 -P -cbou man/ja/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt
 	@grep -q '引き' $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt || { echo "PERSONA-FORMAT.ja.txt was not made"; exit 1; }
 	sed 's/$$/\r/' LICENSE > $(BUILD)-windows/zip/LICENSE.txt
-	cp personas/examples/mike.persona $(BUILD)-windows/zip/
+	cp personas/examples/mike.persona personas/examples/mike.ja.persona $(BUILD)-windows/zip/
 	rm -f $(WINDOWS_ZIP) && cd $(BUILD)-windows/zip && zip -q -X ../$(notdir $(WINDOWS_ZIP)) *
 	@ls $(WINDOWS_ZIP)
 

@@ -83,7 +83,8 @@ std::string file_text(const PersonaScript& s, std::string_view title, std::span<
     std::string out;
     out += "# ";
     out += title;
-    out += "\n# The format is described in chatterbot-persona(5).\n\n";
+    // The comments are in English and in Japanese, the same on every machine.
+    out += "\n# The format is described in chatterbot-persona(5).\n# 書き方は chatterbot-persona(5) にあります。\n\n";
     put_list(out, s, "greetings", s.greetings, false);
     out += "prompt " + quoted(s.text(s.prompt)) + "\n\n";
 
@@ -91,9 +92,11 @@ std::string file_text(const PersonaScript& s, std::string_view title, std::span<
     put_reply(out, s, s.special_name_reply);
     out += "\ndefault_name_reply ";
     put_reply(out, s, s.default_name_reply);
-    out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\ndraw_scale ";
+    out += "\n\n# Every turn draws a number from 0 to the whole part of the scale.\n"
+           "# 一手ごとに、0 から draw_scale の整数部までの数をひとつ引きます。\ndraw_scale ";
     out += written_decimal(s.draw_scale);
-    out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n";
+    out += "\n\n# Tried in order after every line; the first keyword a line begins with wins.\n"
+           "# 行ごとに上から順に試し、行の始まりと合う最初のキーワードが答えます。\n";
     for (const Rule& rule : s.rules) {
         out += "rule ";
         put_keywords(out, s, std::span(rule.keywords).first(keyword_count(rule)));
@@ -118,7 +121,7 @@ std::string file_text(const PersonaScript& s, std::string_view title, std::span<
     put_reply(out, s, s.quit_question);
     out += "\nanswer_prompt " + quoted(s.text(s.answer_prompt)) + "\n\n";
     put_list(out, s, "farewells", s.farewells, false);
-    out += "\n# One for every draw, in the order of the draws.\n";
+    out += "\n# One for every draw, in the order of the draws.\n# 引きごとにひとつ、引きの順に。\n";
     put_list(out, s, "idle_remarks", s.idle_remarks, true);
     return out;
 }

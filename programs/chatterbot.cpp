@@ -57,8 +57,9 @@ struct BuiltIn {
 };
 const BuiltIn built_ins[] = {
     {{"adult", "chatbot"}, &personas::adult::script,
-     "りぷ, the adult persona of chatbot: a cheeky, sarcastic conversation partner."},
-    {{"baby", "babybot"}, &personas::baby::script, "ぽにちゃん, the baby persona of babybot."},
+     "りぷ: chatbot の、生意気で皮肉屋の話し相手 / the adult persona of chatbot: a cheeky, sarcastic "
+     "conversation partner."},
+    {{"baby", "babybot"}, &personas::baby::script, "ぽにちゃん: babybot の赤ちゃん / the baby persona of babybot."},
 };
 
 // The built-in persona `name` means, or null for a file.

@@ -506,8 +506,8 @@ TEST_F(Chatterbot, TheArgumentsAreAnsweredAsUsual)
         {{"/tmp"}, 3, "", "chatterbot: /tmp: Is a directory"},
         {{"--check", "/no/such.persona"}, 1, "", "chatterbot: /no/such.persona: No such file or directory"},
         {{"a.persona", "b.persona"}, 3, "", "chatterbot: one persona at a time"},
-        {{"--dump", "baby"}, 0, "# ぽにちゃん, the baby persona of babybot.\n", ""},
-        {{"--dump", "babybot"}, 0, "# ぽにちゃん, the baby persona of babybot.\n", ""},
+        {{"--dump", "baby"}, 0, "# ぽにちゃん: babybot の赤ちゃん / the baby persona of babybot.\n", ""},
+        {{"--dump", "babybot"}, 0, "# ぽにちゃん: babybot の赤ちゃん / the baby persona of babybot.\n", ""},
         {{"--check", "adult", "chatbot", "baby", "babybot"}, 0, "", ""},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 found=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
 want=$(for p in $programs; do echo "./bin/$p"; echo "./share/man/man6/$p.6"; echo "./share/man/ja/man6/$p.6"; done
-       echo ./share/doc/chatterbots/examples/mike.persona; echo ./share/man/man5/chatterbot-persona.5
+       echo ./share/doc/chatterbots/examples/mike.persona; echo ./share/doc/chatterbots/examples/mike.ja.persona; echo ./share/man/man5/chatterbot-persona.5
        echo ./share/man/ja/man5/chatterbot-persona.5
        echo ./share/vim/vimfiles/ftdetect/chatterbot-persona.vim; echo ./share/vim/vimfiles/syntax/chatterbot-persona.vim)
 want=$(echo "$want" | sort | tr '\n' ' ')

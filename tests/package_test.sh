@@ -13,7 +13,7 @@ deb=$(ls "$work"/build-package/*.deb)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
 want=$(awk '!/^#/ && NF { print "./usr/games/" $1; print "./usr/share/man/man6/" $1 ".6.gz"
                           print "./usr/share/man/ja/man6/" $1 ".6.gz" }' "$source/programs/list"
-       for f in changelog.gz copyright examples/mike.persona; do echo "./usr/share/doc/chatterbots/$f"; done
+       for f in changelog.gz copyright examples/mike.persona examples/mike.ja.persona; do echo "./usr/share/doc/chatterbots/$f"; done
        echo ./usr/share/man/man5/chatterbot-persona.5.gz; echo ./usr/share/man/ja/man5/chatterbot-persona.5.gz
        echo ./usr/share/vim/vimfiles/ftdetect/chatterbot-persona.vim; echo ./usr/share/vim/vimfiles/syntax/chatterbot-persona.vim)
 want=$(echo "$want" | sort | tr '\n' ' ')

@@ -586,12 +586,23 @@ TEST(PersonaFile, AShiftJisFileReadsAsItsUtf8Twin)
     EXPECT_EQ(problems_of(stray), std::vector<std::string>{"10:11: neither UTF-8 nor Shift_JIS: the byte 0x80"});
 }
 
-TEST(PersonaFile, TheExamplePersonaIsSound)
+// Both example personas, the one with English comments and the one with
+// Japanese: sound, every reply said, every example line reaching its rule;
+// and the same persona.
+TEST(PersonaFile, TheExamplePersonasAreSound)
 {
-    std::ifstream in(SOURCE_DIR "/personas/examples/mike.persona", std::ios::binary);
-    ASSERT_TRUE(in) << "personas/examples/mike.persona";
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(problems_of(text), std::vector<std::string>{});
+    std::string scripts[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "mike.persona" : "mike.ja.persona";
+        std::ifstream in(SOURCE_DIR "/personas/examples/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        PersonaFile file;
+        EXPECT_TRUE(file.read(text)) << name;
+        EXPECT_EQ(file.problems().size(), 0u) << name << ": " << (file.problems().empty() ? "" : file.problems()[0].message);
+        scripts[i] = persona_file::file_text(file.script(), "");
+    }
+    EXPECT_EQ(scripts[0], scripts[1]);
 }
 
 }  // namespace

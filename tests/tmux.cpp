@@ -108,9 +108,18 @@ std::string Tmux::display(const std::string& format)
     return out;
 }
 
+namespace {
+
+// Long enough for a loaded machine to start Wine and a program in its
+// console: what is waited for is waited for by the clock, not by a number
+// of looks that slower looks would stretch or cut short.
+constexpr auto patience = std::chrono::seconds(60);
+
+}  // namespace
+
 bool Tmux::wait_for(const std::string& text, int times)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
         std::string s = screen(true);
         int found = 0;
         for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++found;
@@ -122,7 +131,7 @@ bool Tmux::wait_for(const std::string& text, int times)
 
 bool Tmux::wait_for_file(const std::string& file, const std::string& text)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
         std::string s = read_file(file);
         if (!s.empty() && s.find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

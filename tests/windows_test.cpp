@@ -191,13 +191,16 @@ struct Session {
 
 // `command` run in a tmux pane of its own, the steps taken as the screen
 // comes; the screen once the command has ended, and whether the terminal's
-// settings are as they were before it.
+// settings are as they were before it.  Wine's console gives the terminal
+// back as it closes, after the program has ended: its settings are waited
+// for, up to 10 s, before they are compared.
 Session in_tmux(const std::string& command, const std::vector<Step>& steps)
 {
     tests::Tmux t(80, 40);
     const std::string before = t.path("before"), after = t.path("after");
     t.command("stty -g > " + before);
-    t.command("echo begin; " + command + "; echo exit $?; stty -g > " + after);
+    t.command("echo begin; " + command + "; echo exit $?; for i in $(seq 100); do stty -g > " + after +
+              ".new; cmp -s " + after + ".new " + before + " && break; sleep 0.1; done; mv " + after + ".new " + after);
     for (const Step& s : steps) {
         if (!s.text.empty()) t.type(s.text);
         if (!s.keys.empty()) t.keys(s.keys);

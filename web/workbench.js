@@ -295,7 +295,7 @@ export function createWorkbench(panel, page) {
     notice.hidden = true;
     // Not from a file: a new persona, whatever it starts from.
     if (persona === "example") {
-      const response = await fetch("examples/mike.persona");
+      const response = await fetch(page.label === "ja" ? "examples/mike.ja.persona" : "examples/mike.persona");
       return load(await response.text(), "new.persona", { keepDraft });
     }
     const { out } = await page.run(["--dump", persona]);
