@@ -146,14 +146,14 @@ windows:
 
 VERSION = $(shell awk '/^project.chatterbots VERSION/ { print $$3 }' CMakeLists.txt)
 WINDOWS_ZIP = $(BUILD)-windows/chatterbots-$(VERSION)-windows-x86_64.zip
-windows-package: windows
+windows-package: windows build
 	rm -rf $(BUILD)-windows/zip && mkdir -p $(BUILD)-windows/zip
 	cp $(foreach p,$(PROGRAMS),$(BUILD)-windows/$(p).exe) $(BUILD)-windows/zip/
 	sed 's/$$/\r/' package/windows/README.txt > $(BUILD)-windows/zip/README.txt
 	sed 's/$$/\r/' package/windows/README.ja.txt > $(BUILD)-windows/zip/README.ja.txt
 	GROFF_NO_SGR=1 groff -t -man -Tutf8 -P -cbou man/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.txt
 	@grep -q 'DRAWS' $(BUILD)-windows/zip/PERSONA-FORMAT.txt || { echo "PERSONA-FORMAT.txt was not made"; exit 1; }
-	GROFF_NO_SGR=1 groff -k -Wbreak -t -man -Tutf8 -P -cbou man/ja/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt
+	GROFF_NO_SGR=1 groff -k -t -man -Tutf8 -P -cbou $(BUILD)/man/ja/chatterbot-persona.5 | sed 's/$$/\r/' > $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt
 	@grep -q '引き' $(BUILD)-windows/zip/PERSONA-FORMAT.ja.txt || { echo "PERSONA-FORMAT.ja.txt was not made"; exit 1; }
 	sed 's/$$/\r/' LICENSE > $(BUILD)-windows/zip/LICENSE.txt
 	cp personas/examples/mike.persona personas/examples/mike.ja.persona $(BUILD)-windows/zip/

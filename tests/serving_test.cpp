@@ -379,13 +379,15 @@ TEST_F(Serving, ACheckoutWhosePathHasASpaceServes)
 // program's own line, status 2, and nothing listens.
 TEST_F(Serving, ABadIdleLimitKeepsTheServerFromStarting)
 {
-    const std::string command = "CHATTERBOTS_IDLE='600\r' PATH=" +
-                                tests::program_path("CHATBOT").substr(0, tests::program_path("CHATBOT").rfind('/')) +
-                                ":/usr/bin:/bin sh " SOURCE_DIR "/contrib/serve-tcp chatbot " + std::to_string(free_port()) +
-                                " 2>&1; echo \"status $?\"";
+    // The programs of this build, wherever it is.
+    const std::string path = "PATH=" + tests::program_path("CHATBOT").substr(0, tests::program_path("CHATBOT").rfind('/')) +
+                             ":/usr/bin:/bin ";
+    const std::string command = "CHATTERBOTS_IDLE='600\r' " + path + "sh " SOURCE_DIR "/contrib/serve-tcp chatbot " +
+                                std::to_string(free_port()) + " 2>&1; echo \"status $?\"";
     EXPECT_EQ(tests::shell_output(command),
               "chatbot: CHATTERBOTS_IDLE is \"600\\x0D\", not a whole number of seconds such as 600\nstatus 2\n");
-    EXPECT_EQ(tests::shell_output("CHATTERBOTS_PER_ADDRESS=four sh " SOURCE_DIR "/contrib/serve-tcp chatbot 1 2>&1; echo \"status $?\""),
+    EXPECT_EQ(tests::shell_output("CHATTERBOTS_PER_ADDRESS=four " + path + "sh " SOURCE_DIR
+                                  "/contrib/serve-tcp chatbot 1 2>&1; echo \"status $?\""),
               "serve-tcp: CHATTERBOTS_PER_ADDRESS is \"four\", not a whole number\nstatus 2\n");
 }
 
