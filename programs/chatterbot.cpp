@@ -87,9 +87,11 @@ std::string said(const char* text, std::initializer_list<std::string_view> argum
 // A system error's text, in the language of the messages.
 const char* error_text(int error) { return messages::translated(language(), host::error_text(error)); }
 
-// A line on standard error, in the terminal's codeset.
+// A line on standard error, in the terminal's codeset (or to a console the
+// host writes itself).
 void complain(const std::string& line)
 {
+    if (host::write_message_to_console(line + '\n')) return;
     const std::string text = terminal::message_for_terminal(line + '\n');
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
