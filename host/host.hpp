@@ -23,11 +23,11 @@ long system_write(const char* bytes, std::size_t size);
 // One line on standard error, as it is; a failure there is nowhere to tell.
 void write_error_line(std::string_view line);
 
-// A message of the program's own, UTF-8, written to standard error when
-// that is a console the host writes itself (Windows: as UTF-16, whatever
-// its code page); false when it is not, and the program writes it in the
-// terminal's codeset.
-bool write_message_to_console(std::string_view utf8);
+// A message of the program's own, UTF-8, written to standard output (1)
+// or standard error (2) when that is a console the host writes itself
+// (Windows: as UTF-16, whatever its code page); false when it is not, and
+// the program writes it in the terminal's codeset.
+bool write_message_to_console(int stream, std::string_view utf8);
 
 // The name the program was started by, without its folder.
 const char* program_name();

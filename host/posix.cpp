@@ -374,7 +374,7 @@ const char* message_locale()
 
 const char* message_languages() { return variable("LANGUAGE"); }
 
-bool write_message_to_console(std::string_view) { return false; }
+bool write_message_to_console(int, std::string_view) { return false; }
 
 // The C library's own words, by the environment's LC_MESSAGES, as UTF-8
 // whatever the locale's codeset (its LC_CTYPE is C.UTF-8's): the program

@@ -174,7 +174,7 @@ const char* message_languages()
     return value ? value : "";
 }
 const char* error_text(int error) { return std::strerror(error); }
-bool write_message_to_console(std::string_view) { return false; }
+bool write_message_to_console(int, std::string_view) { return false; }
 const char* console_locale() { return nullptr; }
 const char* installed_codeset() { return "UTF-8"; }
 Recoding* open_recoding(const char*, const char*) { return nullptr; }

@@ -449,17 +449,17 @@ const char* message_locale()
 const char* message_languages() { return ""; }
 const char* error_text(int error) { return std::strerror(error); }
 
-bool write_message_to_console(std::string_view utf8)
+bool write_message_to_console(int stream, std::string_view utf8)
 {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (!is_console(error) || utf8.size() > 4096) return false;
+    const HANDLE to = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!is_console(to) || utf8.size() > 4096) return false;
     wchar_t wide[4096];
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide, 4096);
     if (n <= 0) return false;
-    std::fflush(stderr);
+    std::fflush(stream == 1 ? stdout : stderr);
     for (const wchar_t* at = wide; at < wide + n;) {
         DWORD written = 0;
-        if (!WriteConsoleW(error, at, static_cast<DWORD>(wide + n - at), &written, nullptr) || written == 0) return true;
+        if (!WriteConsoleW(to, at, static_cast<DWORD>(wide + n - at), &written, nullptr) || written == 0) return true;
         at += written;
     }
     return true;

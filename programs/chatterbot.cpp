@@ -87,14 +87,16 @@ std::string said(const char* text, std::initializer_list<std::string_view> argum
 // A system error's text, in the language of the messages.
 const char* error_text(int error) { return messages::translated(language(), host::error_text(error)); }
 
-// A line on standard error, in the terminal's codeset (or to a console the
-// host writes itself).
-void complain(const std::string& line)
+// A text of the program's own on standard error, in the terminal's
+// codeset (or to a console the host writes itself).
+void complain_text(const std::string& utf8)
 {
-    if (host::write_message_to_console(line + '\n')) return;
-    const std::string text = terminal::message_for_terminal(line + '\n');
+    if (host::write_message_to_console(2, utf8)) return;
+    const std::string text = terminal::message_for_terminal(utf8);
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
+
+void complain(const std::string& line) { complain_text(line + '\n'); }
 
 void tell(const std::string& message) { complain("chatterbot: " + message); }
 
@@ -269,7 +271,7 @@ bool parse_time(std::string_view text, int& hour, int& minute, int& second)
 int usage_error(const char* message, const char* argument = "")
 {
     tell(said(message, {argument}));
-    std::fputs(said(usage).c_str(), stderr);
+    complain_text(said(usage));
     return status_not_run;
 }
 
@@ -279,7 +281,10 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return usage_error(N_("a persona file is needed"));
     const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") return print(said(usage));
+    if (first == "--help" || first == "-h") {
+        const std::string text = said(usage);
+        return host::write_message_to_console(1, text) ? 0 : print(terminal::message_for_terminal(text));
+    }
     if (first == "--version") return print("chatterbot " CHATTERBOTS_VERSION "\n");
     if (first == "--check") {
         const bool strict = argc > 2 && std::string_view(argv[2]) == "--strict";

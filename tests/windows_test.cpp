@@ -301,4 +301,23 @@ TEST_F(WindowsConsole, TheGreetingIsTheNativeProgramsAndCtrlCGivesTheTerminalBac
     EXPECT_TRUE(stopped.terminal_as_found) << stopped.screen;
 }
 
+// chatterbot.exe tells its messages in the user's interface language,
+// which Wine takes from LANG: in Japanese on the console and through a
+// pipe alike, in English otherwise.
+TEST_F(WindowsConsole, MessagesAreInTheUsersLanguage)
+{
+    const Program chatterbot{"chatterbot", "CHATTERBOT", nullptr};
+    if (!exists(exe(chatterbot))) GTEST_SKIP() << "chatterbot.exe is not built";
+    const Session japanese = in_tmux(wine_command("LANG=ja_JP.UTF-8", exe(chatterbot), "--bogus"), {});
+    EXPECT_NE(japanese.screen.find("chatterbot: 不明なオプション '--bogus'"), std::string::npos) << japanese.screen;
+    EXPECT_NE(japanese.screen.find("使い方: chatterbot"), std::string::npos) << japanese.screen;
+    const Session english = in_tmux(wine_command("LANG=en_US.UTF-8", exe(chatterbot), "/no/such.persona"), {});
+    EXPECT_NE(english.screen.find("chatterbot: /no/such.persona: No such file or directory"), std::string::npos)
+        << english.screen;
+    const std::string piped = tests::shell_output(wine_command("LANG=ja_JP.UTF-8", exe(chatterbot), "/no/such.persona") +
+                                                  " 2>&1 >/dev/null");
+    EXPECT_NE(piped.find("chatterbot: /no/such.persona: そのようなファイルやディレクトリはありません"), std::string::npos)
+        << piped;
+}
+
 }  // namespace
