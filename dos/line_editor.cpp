@@ -371,8 +371,10 @@ void LineEditor::redraw(Echo& echo)
     echo.add('\r');
     forward(echo, start_);
     echo.add({line_, size_});
-    // The terminal waits at the margin to wrap: the cursor goes to the next row now.
-    if (end.at_margin) echo.add("\r\n");
+    // At the margin a VT terminal waits to wrap, and a Windows console has
+    // wrapped already: a space takes the cursor to the next row on both,
+    // and goes with the erase below.
+    if (end.at_margin) echo.add(" \r");
     echo.add(erase_below);
     if (end.row == 0) {
         if (cursor_ < size_) {

@@ -63,12 +63,20 @@ struct Console {
 
 void give_back_console();
 
-// Ctrl-C, Ctrl-Break, the window closed: the modes back, then the
-// system's own ending (the handler after this one).
-BOOL WINAPI on_console_event(DWORD)
+// Ctrl-C, Ctrl-Break, the window closed: the modes back.  Ctrl-C and
+// Ctrl-Break end the process as on a POSIX terminal: the cursor to a row
+// of its own, and the status of SIGINT, 130; else the system's own ending
+// (the handler after this one).
+BOOL WINAPI on_console_event(DWORD event)
 {
     give_back_console();
-    return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(output_handle(), &info) && info.dwCursorPosition.X != 0) {
+        DWORD n = 0;
+        WriteConsoleW(output_handle(), L"\r\n", 2, &n, nullptr);
+    }
+    ExitProcess(130);
 }
 
 Console& console()

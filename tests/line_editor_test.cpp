@@ -21,10 +21,15 @@ using dos::LineEditor;
 using namespace std::string_literals;
 
 // A VT screen, as far as the echo needs one: printable CP932, CR, LF, BEL,
-// ESC "[" n "A" / "C", ESC "[J", with the wrap deferred at the margin.
+// ESC "[" n "A" / "C", ESC "[J", with the wrap deferred at the margin, as
+// VT terminals do, or made at once, as a Windows console does.
 class Screen {
 public:
-    Screen(int columns, bool narrow_ambiguous) : columns_(columns), narrow_(narrow_ambiguous) { rows_.resize(1); }
+    Screen(int columns, bool narrow_ambiguous, bool deferred_wrap = true)
+        : columns_(columns), narrow_(narrow_ambiguous), deferred_(deferred_wrap)
+    {
+        rows_.resize(1);
+    }
 
     void play(std::string_view bytes)
     {
@@ -113,7 +118,10 @@ private:
         row[column_] = std::string(ch);
         if (w == 2) row[column_ + 1] = "";
         column_ += w;
-        if (column_ == columns_) {
+        if (column_ == columns_ && !deferred_) {
+            column_ = 0;
+            next_row();
+        } else if (column_ == columns_) {
             column_ = columns_ - 1;
             pending_wrap_ = true;
         }
@@ -127,6 +135,7 @@ private:
 
     int columns_;
     bool narrow_;
+    bool deferred_;
     std::vector<std::map<int, std::string>> rows_;
     int row_ = 0;
     int column_ = 0;
@@ -147,11 +156,12 @@ struct Typed {
 
 // Plays `keys` into an editor whose input starts after a 3-column prompt,
 // checking the screen after every key.
-Typed type(const std::string& keys, int columns = 80, bool narrow = false, LineEditor* reuse = nullptr)
+Typed type(const std::string& keys, int columns = 80, bool narrow = false, LineEditor* reuse = nullptr,
+           bool deferred_wrap = true)
 {
     LineEditor local;
     LineEditor& editor = reuse ? *reuse : local;
-    Screen screen(columns, narrow);
+    Screen screen(columns, narrow, deferred_wrap);
     const int start = 3;
     screen.play("]] ");
     editor.begin(start, columns);
@@ -180,11 +190,11 @@ Typed type(const std::string& keys, int columns = 80, bool narrow = false, LineE
         // The cursor: where the terminal itself puts what comes after the
         // text before it.
         const std::string before = "]] " + std::string(line.substr(0, editor.cursor()));
-        Screen alone(columns, narrow);
+        Screen alone(columns, narrow, deferred_wrap);
         alone.play(before);
         int row = alone.row(), column = alone.column();
         if (alone.waits_to_wrap()) ++row, column = 0;
-        Screen whole(columns, narrow);
+        Screen whole(columns, narrow, deferred_wrap);
         whole.play("]] " + std::string(line));
         if (!narrow || whole.row() == 0) {
             EXPECT_EQ(screen.row() - line_row, row) << "after key " << i;
@@ -278,15 +288,26 @@ TEST(LineEditor, HistoryAndTheTemplateKeys)
     EXPECT_EQ(u.lines.back(), "a");
 }
 
+// On a VT terminal, which waits at the margin to wrap, and on a Windows
+// console, which has wrapped already.
 TEST(LineEditor, LongLinesWrapAndStayTrue)
 {
-    // 20 columns: the line wraps over several rows, and edits in its middle redraw every one of them.
-    const std::string keys = sj("あいうえおかきくけこさしすせそ"_sj) + left + left + left + left + left + left +
-                             backspace + "x" + home + "yy" + end + sj("たちつ"_sj) + ctrl('U') + "zz" + enter;
-    Typed t = type(keys, 20);
-    EXPECT_EQ(t.lines.at(0), "zz");
-    Typed exact = type(std::string(17, 'a') + enter + std::string(37, 'b') + left + backspace + enter, 20);
-    EXPECT_EQ(exact.lines, (std::vector<std::string>{std::string(17, 'a'), std::string(36, 'b')}));
+    for (const bool deferred : {true, false}) {
+        // 20 columns: the line wraps over several rows, and edits in its middle redraw every one of them.
+        const std::string keys = sj("あいうえおかきくけこさしすせそ"_sj) + left + left + left + left + left + left +
+                                 backspace + "x" + home + "yy" + end + sj("たちつ"_sj) + ctrl('U') + "zz" + enter;
+        Typed t = type(keys, 20, false, nullptr, deferred);
+        EXPECT_EQ(t.lines.at(0), "zz");
+        Typed exact =
+            type(std::string(17, 'a') + enter + std::string(37, 'b') + left + backspace + enter, 20, false, nullptr, deferred);
+        EXPECT_EQ(exact.lines, (std::vector<std::string>{std::string(17, 'a'), std::string(36, 'b')}));
+        // Past the width, key by key, in a row of its own each time the line reaches the margin.
+        Typed past = type(std::string(110, 'a') + enter, 100, false, nullptr, deferred);
+        EXPECT_EQ(past.lines.at(0), std::string(110, 'a'));
+        Typed kanji = type(sj("漢字かな交じり文を書いてみると四十字ほどで端に届いてそこから先も続く行"_sj) + enter, 80,
+                           false, nullptr, deferred);
+        EXPECT_EQ(kanji.lines.size(), 1u);
+    }
 }
 
 TEST(LineEditor, TypingAtTheEndWritesOnlyTheCharacter)

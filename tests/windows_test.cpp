@@ -177,11 +177,12 @@ TEST_F(Windows, ChatterbotWithTheBabysDumpTalksAsBabybotDoes)
 // --- In Wine's console -----------------------------------------------------
 
 // A step of a session: text typed, or keys sent by name; `prompt`: the
-// prompts on the screen to wait for after it.
+// prompts on the screen to wait for after it; `shown`: a text to wait for.
 struct Step {
     std::string text;
     std::string keys;
     int prompts = 0;
+    std::string shown = {};
 };
 
 struct Session {
@@ -205,6 +206,7 @@ Session in_tmux(const std::string& command, const std::vector<Step>& steps)
         if (!s.text.empty()) t.type(s.text);
         if (!s.keys.empty()) t.keys(s.keys);
         if (s.prompts > 0 && !t.wait_for("]]", s.prompts)) break;
+        if (!s.shown.empty() && !t.wait_for(s.shown, 1)) break;
     }
     t.wait_for_file(after);
     return {t.screen(true), tests::read_file(after) == tests::read_file(before) && !tests::read_file(after).empty()};
@@ -295,9 +297,11 @@ TEST_F(WindowsConsole, TheGreetingIsTheNativeProgramsAndCtrlCGivesTheTerminalBac
             EXPECT_TRUE(wine.terminal_as_found) << p->name << " " << locale;
         }
     }
+    // Ctrl-C ends it as on a POSIX terminal: the shell's next line on a
+    // row of its own, and the status of SIGINT.
     const Session stopped = in_tmux(wine_command("LC_ALL=C.UTF-8", exe(chatbot), ""),
-                                    {{"", "", 1}, {"たろ", "C-c", 0}});
-    EXPECT_NE(stopped.screen.find("exit "), std::string::npos) << stopped.screen;
+                                    {{"", "", 1}, {"たろ", "", 0, "]] たろ"}, {"", "C-c", 0}});
+    EXPECT_NE(stopped.screen.find("]] たろ\nexit 130"), std::string::npos) << stopped.screen;
     EXPECT_TRUE(stopped.terminal_as_found) << stopped.screen;
 }
 
