@@ -11,6 +11,7 @@
 
 #include "dos/line_editor.hpp"
 #include "host/host.hpp"
+#include "messages/messages.hpp"
 #include "terminal/escape.hpp"
 #include "terminal/input.hpp"
 #include "terminal/output.hpp"
@@ -18,6 +19,19 @@
 namespace dos {
 
 namespace {
+
+// A line on standard error, in the user's language and the terminal's
+// codeset: before the conversation or after it, never during.
+void tell(const char* english, std::initializer_list<std::string_view> arguments)
+{
+    terminal::write_message(messages::said(terminal::message_language(), english, arguments) + '\n');
+}
+
+// A system error's text, in the language of the messages.
+const char* error_text(int error)
+{
+    return messages::translated(terminal::message_language(), host::error_text(error));
+}
 
 // A value from the environment as a message shows it: its control bytes,
 // those from 0x80 and any of `also` as \xHH escapes, so that nothing of it
@@ -122,17 +136,8 @@ public:
         if (failure_ == 0 && read_failure_ == 0) return false;
         if (!told_) {
             told_ = true;
-            char line[256];
-            if (read_failure_ != 0) {
-                std::snprintf(line, sizeof line, "%s: read error: %s\n", host::program_name(),
-                              std::strerror(read_failure_));
-                host::write_error_line(line);
-            }
-            if (failure_ != 0) {
-                std::snprintf(line, sizeof line, "%s: write error: %s\n", host::program_name(),
-                              std::strerror(failure_));
-                host::write_error_line(line);
-            }
+            if (read_failure_ != 0) tell(N_("{1}: read error: {2}"), {host::program_name(), error_text(read_failure_)});
+            if (failure_ != 0) tell(N_("{1}: write error: {2}"), {host::program_name(), error_text(failure_)});
         }
         return true;
     }
@@ -167,10 +172,7 @@ private:
             // and those from 0x80, which reach the terminal as escapes.
             char name[4 * sizeof settings.unreachable + 16];
             shown_in_message(settings.unreachable, "", name, sizeof name);
-            char line[512];
-            std::snprintf(line, sizeof line, "%s: cannot convert to %s here; the conversation is in UTF-8\n",
-                          host::program_name(), name);
-            host::write_error_line(line);
+            tell(N_("{1}: cannot convert to {2} here; the conversation is in UTF-8"), {host::program_name(), name});
         }
     }
 
@@ -562,10 +564,7 @@ void refuse_a_bad_idle_limit()
     // escaped too.
     char shown[128];
     shown_in_message(std::getenv("CHATTERBOTS_IDLE"), "\"\\", shown, sizeof shown);
-    char line[256];
-    std::snprintf(line, sizeof line, "%s: CHATTERBOTS_IDLE is \"%s\", not a whole number of seconds such as 600\n",
-                  host::program_name(), shown);
-    host::write_error_line(line);
+    tell(N_("{1}: CHATTERBOTS_IDLE is \"{2}\", not a whole number of seconds such as 600"), {host::program_name(), shown});
     host::system_exit(stream_failed);
 }
 

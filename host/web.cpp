@@ -12,6 +12,7 @@
 // on a POSIX terminal, and there are no settings to take or give back.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,15 @@ bool close_file(int) { return true; }
 // The page's files have one name each.
 bool same_file(const char* a, const char* b) { return std::strcmp(a, b) == 0 && page_read_file(a, nullptr, 0) >= 0; }
 
-void write_error_line(std::string_view line) { page_error(line.data(), static_cast<int>(line.size())); }
+// The page hears standard error line by line, without their ends.
+void write_error_line(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        page_error(text.data(), static_cast<int>(end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
 
 const char* program_name() { return "chatterbot"; }
 

@@ -71,13 +71,8 @@ const BuiltIn* built_in(const char* name)
     return nullptr;
 }
 
-// The language messages are told in: the environment's, read once.
-const messages::Catalogue* language()
-{
-    static const messages::Catalogue* const catalogue =
-        messages::catalogue_for(host::message_languages(), host::message_locale());
-    return catalogue;
-}
+// The language messages are told in: the environment's.
+const messages::Catalogue* language() { return terminal::message_language(); }
 
 std::string said(const char* text, std::initializer_list<std::string_view> arguments = {})
 {
@@ -87,16 +82,7 @@ std::string said(const char* text, std::initializer_list<std::string_view> argum
 // A system error's text, in the language of the messages.
 const char* error_text(int error) { return messages::translated(language(), host::error_text(error)); }
 
-// A text of the program's own on standard error, in the terminal's
-// codeset (or to a console the host writes itself).
-void complain_text(const std::string& utf8)
-{
-    if (host::write_message_to_console(2, utf8)) return;
-    const std::string text = terminal::message_for_terminal(utf8);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-void complain(const std::string& line) { complain_text(line + '\n'); }
+void complain(const std::string& line) { terminal::write_message(line + '\n'); }
 
 void tell(const std::string& message) { complain("chatterbot: " + message); }
 
@@ -271,7 +257,7 @@ bool parse_time(std::string_view text, int& hour, int& minute, int& second)
 int usage_error(const char* message, const char* argument = "")
 {
     tell(said(message, {argument}));
-    complain_text(said(usage));
+    terminal::write_message(said(usage));
     return status_not_run;
 }
 

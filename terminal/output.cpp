@@ -304,4 +304,16 @@ std::string message_for_terminal(std::string_view utf8)
     return out;
 }
 
+const messages::Catalogue* message_language()
+{
+    static const messages::Catalogue* const catalogue =
+        messages::catalogue_for(host::message_languages(), host::message_locale());
+    return catalogue;
+}
+
+void write_message(std::string_view utf8)
+{
+    if (!host::write_message_to_console(2, utf8)) host::write_error_line(message_for_terminal(utf8));
+}
+
 }  // namespace terminal

@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "host/host.hpp"
+#include "messages/messages.hpp"
 #include "terminal/settings.hpp"
 #include "terminal/escape.hpp"
 #include "terminal/strings.hpp"
@@ -114,5 +115,13 @@ namespace terminal {
 // codeset otherwise.  A character the codeset lacks is a '?'; where no
 // converter is to be had, the UTF-8 as it is.
 std::string message_for_terminal(std::string_view utf8);
+
+// The catalogue of the language the environment asks messages in
+// (messages/messages.hpp), or null for English; read once.
+const messages::Catalogue* message_language();
+
+// A message of the program's own (UTF-8) on standard error: in the
+// terminal's codeset, or to a console the host writes itself.
+void write_message(std::string_view utf8);
 
 }  // namespace terminal

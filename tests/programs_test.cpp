@@ -188,10 +188,16 @@ TEST_F(Programs, AFailingStreamIsToldWithStatusTwo)
         std::string program;
         std::string redirections;
         std::string told;
+        std::string locale = "LC_ALL=C.UTF-8";
     };
     const std::string chatbot_path = tests::program_path("CHATBOT"), chatterbot = tests::program_path("CHATTERBOT");
     const Case cases[] = {
         {chatbot_path, "< / > /dev/null", "chatbot: read error: Is a directory\n"},
+        // In the user's language, in the terminal's codeset.
+        {chatbot_path, "< / > /dev/null", "chatbot: 読み込みエラー: ディレクトリです\n", "LANGUAGE= LC_ALL=ja_JP.UTF-8"},
+        {chatbot_path, "< / > /dev/null", "chatbot: 読み込みエラー: ディレクトリです\n"_s, "LANGUAGE= LC_ALL=ja_JP.SJIS"},
+        {chatterbot + " --help", "> /dev/full", "chatterbot: 書き込みエラー: デバイスに空き領域がありません\n",
+         "LANGUAGE= LC_ALL=ja_JP.UTF-8"},
         {chatbot_path, "<&- > /dev/null", "chatbot: read error: Bad file descriptor\n"},
         {chatbot_path, "< /dev/null > /dev/full", "chatbot: write error: No space left on device\n"},
         {chatterbot + " --help", "> /dev/full", "chatterbot: write error: No space left on device\n"},
@@ -201,7 +207,7 @@ TEST_F(Programs, AFailingStreamIsToldWithStatusTwo)
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string errors = std::string(folder) + "/errors";
     for (const Case& c : cases) {
-        const std::string command = "LC_ALL=C.UTF-8 " + c.program + " " + c.redirections + " 2>" + errors;
+        const std::string command = c.locale + " " + c.program + " " + c.redirections + " 2>" + errors;
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << command << ": " << status;
         EXPECT_EQ(tests::read_file(errors), c.told) << command;

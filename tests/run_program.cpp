@@ -33,7 +33,8 @@ std::vector<std::string> child_environment(const Launch& l)
 {
     // The launch's own entries first: the first of a name is the one read.
     std::vector<std::string> env = l.environment;
-    env.insert(env.end(), {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale});
+    // The messages in English, unless the launch asks for another language.
+    env.insert(env.end(), {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=" + l.locale, "LANGUAGE=en"});
     if (l.fixed_clock) {
         env.push_back("FAKETIME=" + l.time);
         env.push_back("LD_PRELOAD=" + (l.preload.empty() ? "" : l.preload + ":") + faketime_library());
