@@ -52,6 +52,7 @@ enum class Fault : std::uint8_t {
     draw_scale_out_of_range,           // not from 0 up to max_draw_scale
     hidden_keyword,                    // other: the earlier keyword it begins with
     text_outside_texts,                // a part's text does not lie within the script's texts
+    rule_index_untrue,                 // the rules' index is not the rules
     reply_too_large,                   // given: the most bytes it can write, needed: max_reply_size
     name_before_name,                  // a reply shown before the name is read shows the name
     // Warnings: the script runs, but not as its author may think.
@@ -181,6 +182,29 @@ constexpr void check_reachable(const PersonaScript& s, Report& report)
 
 // Every text of the parts lies within the script's texts, and every
 // keyword compares its whole text.
+// The rules' index holds every keyword of the rules, under its first byte,
+// in rule-then-keyword order, and nothing else: the rules a line is tried
+// against are all those it could match.
+constexpr bool rule_index_is_true(const PersonaScript& s)
+{
+    const RuleIndex& index = s.rule_index;
+    if (index.first.size() != rule_index_slots || index.first[0] != 0 ||
+        index.first[rule_index_slots - 1] != index.places.size() || index.places.size() != keywords_of(s.rules))
+        return false;
+    for (std::size_t b = 0; b + 1 < rule_index_slots; ++b)
+        if (index.first[b] > index.first[b + 1]) return false;
+    std::array<std::uint32_t, rule_index_slots> next{};
+    for (std::size_t b = 0; b < rule_index_slots; ++b) next[b] = index.first[b];
+    for (std::size_t r = 0; r < s.rules.size(); ++r)
+        for (std::size_t k = 0; k < max_keywords && s.rules[r].keywords[k].length > 0; ++k) {
+            const std::size_t b = s.rules[r].keywords[k].head >> 8;
+            if (next[b] >= index.first[b + 1] ||
+                !(index.places[next[b]++] == KeywordPlace{static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)}))
+                return false;
+        }
+    return true;
+}
+
 constexpr bool texts_are_within(const PersonaScript& s)
 {
     auto within = [&](ScriptText t) { return t.at <= s.texts.size() && t.size <= s.texts.size() - t.at; };
@@ -235,6 +259,7 @@ template <typename Report>
 constexpr void check_script(const PersonaScript& s, Report&& report)
 {
     if (!texts_are_within(s)) return report(Finding{Fault::text_outside_texts, Place{Part::texts}});
+    if (!rule_index_is_true(s)) return report(Finding{Fault::rule_index_untrue, Place{Part::texts}});
     for (std::size_t i = 0; i < s.greetings.size(); ++i)
         check_reply(s, s.greetings[i], Place{Part::greeting, i, 0}, true, report, true);
     if (s.special_name.length == 0) report(Finding{Fault::empty_keyword, Place{Part::special_name}});

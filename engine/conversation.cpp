@@ -143,19 +143,24 @@ bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::s
     return true;
 }
 
-// Rules in order, and their keywords in order: a keyword whose first two
-// bytes differ from the line's is passed over without comparing its text.
+// Rules in order, and their keywords in order, of those whose keyword
+// begins with the line's first byte (the rules' index): a keyword whose
+// second byte differs from the line's is passed over without comparing its
+// text.
 const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword)
 {
+    const RuleIndex& index = script.rule_index;
+    if (line.empty() || index.first.size() != rule_index_slots) return nullptr;  // every keyword has a byte
     const std::uint16_t head = Keyword::head_of(line);
-    for (const Rule& rule : script.rules)
-        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) {
-            const Keyword& candidate = rule.keywords[k];
-            if ((head & candidate.mask) == candidate.head && keyword_matches(script, candidate, line)) {
-                if (keyword) *keyword = k;
-                return &rule;
-            }
+    const auto byte = static_cast<unsigned char>(line[0]);
+    for (std::uint32_t i = index.first[byte]; i < index.first[byte + 1u]; ++i) {
+        const KeywordPlace place = index.places[i];
+        const Keyword& candidate = script.rules[place.rule].keywords[place.keyword];
+        if ((head & candidate.mask) == candidate.head && keyword_matches(script, candidate, line)) {
+            if (keyword) *keyword = place.keyword;
+            return &script.rules[place.rule];
         }
+    }
     return nullptr;
 }
 

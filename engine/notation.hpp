@@ -170,6 +170,14 @@ private:
     std::size_t size_ = 0;
 };
 
+constexpr std::size_t written_keywords(const notation::Script& w)
+{
+    std::size_t n = 0;
+    for (const notation::Rule& rule : w.rules)
+        for (const notation::Keyword& k : rule.keywords) n += !k.empty();
+    return n;
+}
+
 // Not constexpr on purpose: reaching it stops the compilation.
 void texts_miscounted();
 
@@ -183,6 +191,8 @@ struct Tables {
     std::array<Keyword, w.quit_keys.size()> quit_keys{};
     std::array<Reply, w.farewells.size()> farewells{};
     std::array<Reply, w.idle_remarks.size()> idle_remarks{};
+    std::array<std::uint32_t, rule_index_slots> first{};
+    std::array<KeywordPlace, written_keywords(w)> places{};
 };
 
 // Each part is read through a range: GCC 12 fails to read, by index, the
@@ -222,6 +232,7 @@ inline constexpr Tables<w> tables_of = [] {
     make_each(w.farewells, t.farewells, reply);
     make_each(w.idle_remarks, t.idle_remarks, reply);
     if (out.size() != t.texts.size()) texts_miscounted();
+    make_rule_index(t.rules, t.first, t.places);
     return t;
 }();
 
@@ -234,6 +245,7 @@ inline constexpr PersonaScript compiled = [] {
     s.texts = {t.texts.data(), t.texts.size()};
     s.greetings = t.greetings;
     s.rules = t.rules;
+    s.rule_index = {t.first, t.places};
     s.exit_words = t.exit_words;
     s.quit_keys = t.quit_keys;
     s.farewells = t.farewells;

@@ -87,6 +87,24 @@ struct Rule {
     std::array<Reply, max_replies> replies;      // Reply 1 first
 };
 
+// Where a rule's keyword is: the rule's place, and the keyword's in it.
+struct KeywordPlace {
+    std::uint16_t rule = 0;
+    std::uint8_t keyword = 0;
+    constexpr bool operator==(const KeywordPlace&) const = default;
+};
+
+// The rules' keywords by the byte they begin with, which a line is tried
+// against alone: the places of those that begin with byte b are
+// places[first[b]] up to places[first[b + 1]], in rule-then-keyword order,
+// so that the first that matches is the one the rules in order give.  Made
+// with the rules (make_rule_index), when a script is compiled or read.
+inline constexpr std::size_t rule_index_slots = 257;
+struct RuleIndex {
+    std::span<const std::uint32_t> first;  // rule_index_slots entries
+    std::span<const KeywordPlace> places;  // one for each keyword of the rules
+};
+
 struct PersonaScript {
     std::string_view texts;                // every text of the script, one after another
     std::span<const Reply> greetings;      // rendered in order at the start
@@ -96,6 +114,7 @@ struct PersonaScript {
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
+    RuleIndex rule_index;                  // the rules' keywords by their first byte
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
@@ -108,6 +127,34 @@ struct PersonaScript {
     constexpr std::string_view text(ScriptText t) const { return {texts.data() + t.at, t.size}; }
 };
 
+
+// The rules' index at `first` (rule_index_slots entries) and `places` (one
+// for each keyword of the rules).  A keyword's first byte is its head's high
+// byte.
+constexpr void make_rule_index(std::span<const Rule> rules, std::span<std::uint32_t> first,
+                               std::span<KeywordPlace> places)
+{
+    std::array<std::uint32_t, rule_index_slots> count{};
+    for (const Rule& rule : rules)
+        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) ++count[rule.keywords[k].head >> 8];
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < rule_index_slots; ++b) {
+        first[b] = at;
+        at += count[b];
+        count[b] = first[b];  // now where the next of its places goes
+    }
+    for (std::size_t r = 0; r < rules.size(); ++r)
+        for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
+            places[count[rules[r].keywords[k].head >> 8]++] = {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
+}
+
+constexpr std::size_t keywords_of(std::span<const Rule> rules)
+{
+    std::size_t n = 0;
+    for (const Rule& rule : rules)
+        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) ++n;
+    return n;
+}
 
 // ---------------------------------------------------------------------------
 // The draw: how a rule's pick and the turn's draw choose its reply.

@@ -105,6 +105,9 @@ public:
         case Fault::text_outside_texts:
             telling_.fail({1, 1}, says::text_outside_texts);
             return;
+        case Fault::rule_index_untrue:
+            telling_.fail({1, 1}, says::rule_index_untrue);
+            return;
         }
     }
 

@@ -12,6 +12,8 @@
 #include "engine/conversation.hpp"
 #include "engine/notation.hpp"
 #include "fake_host.hpp"
+#include "personas/adult/script.hpp"
+#include "personas/baby/script.hpp"
 #include "cp932/literal.hpp"
 
 namespace {
@@ -191,6 +193,45 @@ TEST(Matching, ComparesTheStartOfTheTextOnly)
     EXPECT_FALSE(keyword_matches(test_script, k, "ああつまん"_s));
     EXPECT_FALSE(keyword_matches(test_script, k, ""));
     EXPECT_EQ(k.length, 6);
+}
+
+// The rule a line reaches through the rules' index is the first, in rule
+// then keyword order, whose keyword the line begins with: the index is
+// held to a plain scan of every rule, over lines made of the keywords' own
+// beginnings (one byte, two, whole, and more after them), both personas'.
+TEST(Matching, TheRulesIndexFindsTheRuleTheRulesInOrderGive)
+{
+    auto scanned = [](const PersonaScript& s, std::string_view line, std::size_t& keyword) -> const engine::Rule* {
+        for (const engine::Rule& rule : s.rules)
+            for (std::size_t k = 0; k < keyword_count(rule); ++k)
+                if (keyword_matches(s, rule.keywords[k], line)) return keyword = k, &rule;
+        return nullptr;
+    };
+    for (const PersonaScript* s : {&personas::adult::script, &personas::baby::script, &test_script}) {
+        ASSERT_TRUE(rule_index_is_true(*s));
+        std::vector<std::string> lines = {"", "\n", "x", "\x81", "\xff\xff"};
+        for (const engine::Rule& rule : s->rules)
+            for (std::size_t k = 0; k < keyword_count(rule); ++k) {
+                const std::string bytes(s->text(rule.keywords[k].text));
+                for (std::size_t n = 1; n <= bytes.size() + 1; ++n) lines.push_back(bytes.substr(0, n) + "あ"_s);
+                lines.push_back(bytes.substr(0, 1));
+            }
+        for (const std::string& line : lines) {
+            std::size_t by_index = 99, by_scan = 99;
+            EXPECT_EQ(find_rule(*s, line, &by_index), scanned(*s, line, by_scan)) << line;
+            if (by_scan != 99) {
+                EXPECT_EQ(by_index, by_scan) << line;
+            }
+        }
+    }
+    // An index that is not the rules' is the script's fault, told alone.
+    PersonaScript s = test_script;
+    std::vector<engine::KeywordPlace> places(s.rule_index.places.begin(), s.rule_index.places.end());
+    std::swap(places.front(), places.back());
+    s.rule_index.places = places;
+    std::vector<Fault> told;
+    check_script(s, [&](const Finding& f) { told.push_back(f.fault); });
+    EXPECT_EQ(told, std::vector<Fault>{Fault::rule_index_untrue});
 }
 
 TEST(Rendering, EchoesTheUsersPercentSignsAsTyped)
