@@ -24,7 +24,11 @@ namespace {
 // codeset: before the conversation or after it, never during.
 void tell(const char* english, std::initializer_list<std::string_view> arguments)
 {
-    terminal::write_message(messages::said(terminal::message_language(), english, arguments) + '\n');
+    char line[2048];
+    std::size_t n = messages::fill_into(line, sizeof line - 1, messages::translated(terminal::message_language(), english),
+                                        arguments);
+    line[n++] = '\n';
+    terminal::write_message({line, n});
 }
 
 // A system error's text, in the language of the messages.

@@ -188,21 +188,16 @@ constexpr void check_reachable(const PersonaScript& s, Report& report)
 constexpr bool rule_index_is_true(const PersonaScript& s)
 {
     const RuleIndex& index = s.rule_index;
-    if (index.first.size() != rule_index_slots || index.first[0] != 0 ||
-        index.first[rule_index_slots - 1] != index.places.size() || index.places.size() != keywords_of(s.rules))
-        return false;
-    for (std::size_t b = 0; b + 1 < rule_index_slots; ++b)
-        if (index.first[b] > index.first[b + 1]) return false;
-    std::array<std::uint32_t, rule_index_slots> next{};
-    for (std::size_t b = 0; b < rule_index_slots; ++b) next[b] = index.first[b];
-    for (std::size_t r = 0; r < s.rules.size(); ++r)
-        for (std::size_t k = 0; k < max_keywords && s.rules[r].keywords[k].length > 0; ++k) {
-            const std::size_t b = s.rules[r].keywords[k].head >> 8;
-            if (next[b] >= index.first[b + 1] ||
-                !(index.places[next[b]++] == KeywordPlace{static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)}))
-                return false;
-        }
-    return true;
+    const auto keyed = keyed_places(s.rules);
+    if (index.places.size() != keyed.size() || index.runs.size() != index_runs_of(s.rules)) return false;
+    std::size_t place = 0;
+    for (std::size_t r = 0; r < index.runs.size(); ++r) {
+        const IndexRun& run = index.runs[r];
+        if (run.start != place || run.count == 0 || place + run.count > keyed.size()) return false;
+        for (std::size_t i = run.start; i < run.start + run.count; ++i, ++place)
+            if (keyed[i].first != run.key || !(index.places[i] == keyed[i].second)) return false;
+    }
+    return place == keyed.size();
 }
 
 constexpr bool texts_are_within(const PersonaScript& s)

@@ -144,24 +144,28 @@ bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::s
 }
 
 // Rules in order, and their keywords in order, of those whose keyword
-// begins with the line's first byte (the rules' index): a keyword whose
-// second byte differs from the line's is passed over without comparing its
-// text.
+// begins with the line's first bytes (the rules' index).
 const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword)
 {
+    if (line.empty()) return nullptr;  // every keyword has a byte
     const RuleIndex& index = script.rule_index;
-    if (line.empty() || index.first.size() != rule_index_slots) return nullptr;  // every keyword has a byte
-    const std::uint16_t head = Keyword::head_of(line);
-    const auto byte = static_cast<unsigned char>(line[0]);
-    for (std::uint32_t i = index.first[byte]; i < index.first[byte + 1u]; ++i) {
-        const KeywordPlace place = index.places[i];
-        const Keyword& candidate = script.rules[place.rule].keywords[place.keyword];
-        if ((head & candidate.mask) == candidate.head && keyword_matches(script, candidate, line)) {
-            if (keyword) *keyword = place.keyword;
-            return &script.rules[place.rule];
+    // A one-byte keyword the line begins with matches; one of two bytes or
+    // more before it in the rules' order wins when its whole text does.
+    const IndexRun* single = index_run(index.runs, 0x10000u | static_cast<unsigned char>(line[0]));
+    const KeywordPlace* first_single = single ? &index.places[single->start] : nullptr;
+    if (const IndexRun* longer = line.size() >= 2 ? index_run(index.runs, Keyword::head_of(line)) : nullptr) {
+        for (std::uint32_t i = longer->start; i < longer->start + longer->count; ++i) {
+            const KeywordPlace place = index.places[i];
+            if (first_single && *first_single < place) break;
+            if (keyword_matches(script, script.rules[place.rule].keywords[place.keyword], line)) {
+                if (keyword) *keyword = place.keyword;
+                return &script.rules[place.rule];
+            }
         }
     }
-    return nullptr;
+    if (!first_single) return nullptr;
+    if (keyword) *keyword = first_single->keyword;
+    return &script.rules[first_single->rule];
 }
 
 const Reply& choose_reply(const Rule& rule, int draw) { return rule.replies[reply_for(rule.pick, draw)]; }

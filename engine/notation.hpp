@@ -3,9 +3,11 @@
 // PersonaScript of a written script, made while the program compiles.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "engine/script.hpp"
 
@@ -178,6 +180,18 @@ constexpr std::size_t written_keywords(const notation::Script& w)
     return n;
 }
 
+// How many keys the rules' index has: the written keywords' heads (a
+// one-byte keyword's, apart), each once.
+constexpr std::size_t written_index_runs(const notation::Script& w)
+{
+    std::vector<std::uint32_t> keys;
+    for (const notation::Rule& rule : w.rules)
+        for (const notation::Keyword& k : rule.keywords)
+            if (!k.empty()) keys.push_back(k.size() >= 2 ? Keyword::head_of(k) : 0x10000u | static_cast<unsigned char>(k[0]));
+    std::sort(keys.begin(), keys.end());
+    return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+}
+
 // Not constexpr on purpose: reaching it stops the compilation.
 void texts_miscounted();
 
@@ -191,7 +205,7 @@ struct Tables {
     std::array<Keyword, w.quit_keys.size()> quit_keys{};
     std::array<Reply, w.farewells.size()> farewells{};
     std::array<Reply, w.idle_remarks.size()> idle_remarks{};
-    std::array<std::uint32_t, rule_index_slots> first{};
+    std::array<IndexRun, written_index_runs(w)> runs{};
     std::array<KeywordPlace, written_keywords(w)> places{};
 };
 
@@ -232,7 +246,7 @@ inline constexpr Tables<w> tables_of = [] {
     make_each(w.farewells, t.farewells, reply);
     make_each(w.idle_remarks, t.idle_remarks, reply);
     if (out.size() != t.texts.size()) texts_miscounted();
-    make_rule_index(t.rules, t.first, t.places);
+    make_rule_index(t.rules, t.runs, t.places);
     return t;
 }();
 
@@ -245,7 +259,7 @@ inline constexpr PersonaScript compiled = [] {
     s.texts = {t.texts.data(), t.texts.size()};
     s.greetings = t.greetings;
     s.rules = t.rules;
-    s.rule_index = {t.first, t.places};
+    s.rule_index = {t.runs, t.places};
     s.exit_words = t.exit_words;
     s.quit_keys = t.quit_keys;
     s.farewells = t.farewells;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -92,16 +94,28 @@ struct KeywordPlace {
     std::uint16_t rule = 0;
     std::uint8_t keyword = 0;
     constexpr bool operator==(const KeywordPlace&) const = default;
+    constexpr bool operator<(const KeywordPlace& o) const { return rule != o.rule ? rule < o.rule : keyword < o.keyword; }
 };
 
-// The rules' keywords by the byte they begin with, which a line is tried
-// against alone: the places of those that begin with byte b are
-// places[first[b]] up to places[first[b + 1]], in rule-then-keyword order,
-// so that the first that matches is the one the rules in order give.  Made
-// with the rules (make_rule_index), when a script is compiled or read.
-inline constexpr std::size_t rule_index_slots = 257;
+// What a line is tried against: the keywords of two bytes or more that
+// begin with its first two (the key is their head), and those of one byte
+// that is its first (the key is 0x10000 and the byte).
+constexpr std::uint32_t index_key(const Keyword& k) { return k.length >= 2 ? k.head : 0x10000u | (k.head >> 8); }
+
+// The places of the keywords of one key, places[start] on, in rule-then-
+// keyword order.
+struct IndexRun {
+    std::uint32_t key = 0;
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+};
+
+// The rules' keywords by the bytes they begin with, which a line is tried
+// against alone: the first of them in rule-then-keyword order that matches
+// is the one the rules tried in order give.  Made with the rules
+// (make_rule_index) when a script is compiled or read.
 struct RuleIndex {
-    std::span<const std::uint32_t> first;  // rule_index_slots entries
+    std::span<const IndexRun> runs;        // by their keys, each once, in order
     std::span<const KeywordPlace> places;  // one for each keyword of the rules
 };
 
@@ -114,7 +128,7 @@ struct PersonaScript {
     Reply default_name_reply;              // may echo the name
     double draw_scale;                     // the draw runs from 0 to trunc(draw_scale)
     std::span<const Rule> rules;           // tried in order; the first match wins
-    RuleIndex rule_index;                  // the rules' keywords by their first byte
+    RuleIndex rule_index;                  // the rules' keywords by the bytes they begin with
     std::span<const Keyword> exit_words;   // end the conversation at once
     Reply exit_message;                    // rendered before the bell
     std::span<const Keyword> quit_keys;    // start the quit handshake
@@ -128,32 +142,55 @@ struct PersonaScript {
 };
 
 
-// The rules' index at `first` (rule_index_slots entries) and `places` (one
-// for each keyword of the rules).  A keyword's first byte is its head's high
-// byte.
-constexpr void make_rule_index(std::span<const Rule> rules, std::span<std::uint32_t> first,
-                               std::span<KeywordPlace> places)
-{
-    std::array<std::uint32_t, rule_index_slots> count{};
-    for (const Rule& rule : rules)
-        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) ++count[rule.keywords[k].head >> 8];
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < rule_index_slots; ++b) {
-        first[b] = at;
-        at += count[b];
-        count[b] = first[b];  // now where the next of its places goes
-    }
-    for (std::size_t r = 0; r < rules.size(); ++r)
-        for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
-            places[count[rules[r].keywords[k].head >> 8]++] = {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
-}
-
 constexpr std::size_t keywords_of(std::span<const Rule> rules)
 {
     std::size_t n = 0;
     for (const Rule& rule : rules)
         for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) ++n;
     return n;
+}
+
+// The rules' keywords, each with its key, by key and then in rule-then-
+// keyword order; how many keys there are.
+constexpr std::vector<std::pair<std::uint32_t, KeywordPlace>> keyed_places(std::span<const Rule> rules)
+{
+    std::vector<std::pair<std::uint32_t, KeywordPlace>> keyed;
+    for (std::size_t r = 0; r < rules.size(); ++r)
+        for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
+            keyed.push_back({index_key(rules[r].keywords[k]), {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)}});
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    return keyed;
+}
+
+constexpr std::size_t index_runs_of(std::span<const Rule> rules)
+{
+    const auto keyed = keyed_places(rules);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < keyed.size(); ++i) n += i == 0 || keyed[i].first != keyed[i - 1].first;
+    return n;
+}
+
+// The rules' index at `runs` (index_runs_of entries) and `places`
+// (keywords_of).
+constexpr void make_rule_index(std::span<const Rule> rules, std::span<IndexRun> runs, std::span<KeywordPlace> places)
+{
+    const auto keyed = keyed_places(rules);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        places[i] = keyed[i].second;
+        if (i == 0 || keyed[i].first != keyed[i - 1].first) runs[run++] = {keyed[i].first, static_cast<std::uint32_t>(i), 0};
+        ++runs[run - 1].count;
+    }
+}
+
+// The run of `key`, or null.
+constexpr const IndexRun* index_run(std::span<const IndexRun> runs, std::uint32_t key)
+{
+    const IndexRun* at = std::lower_bound(runs.data(), runs.data() + runs.size(), key,
+                                          [](const IndexRun& run, std::uint32_t k) { return run.key < k; });
+    return at != runs.data() + runs.size() && at->key == key ? at : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,20 +45,34 @@ const char* translated(const Catalogue* catalogue, const char* english)
     return english;
 }
 
-std::string fill(std::string_view text, std::initializer_list<std::string_view> arguments)
+namespace {
+
+// Each piece of the filled text, in order, to `put`.
+template <typename Put>
+void each_piece(std::string_view text, std::initializer_list<std::string_view> arguments, Put&& put)
 {
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t n = i + 2 < text.size() && text[i] == '{' && text[i + 2] == '}' ? static_cast<std::size_t>(text[i + 1] - '0') : 0;
-        if (n >= 1 && n <= arguments.size() && n <= 9) {
-            out += arguments.begin()[n - 1];
+        const int n = i + 2 < text.size() && text[i] == '{' && text[i + 2] == '}' ? text[i + 1] - '0' : 0;
+        if (n >= 1 && n <= 9 && static_cast<std::size_t>(n) <= arguments.size()) {
+            put(arguments.begin()[n - 1]);
             i += 2;
         } else {
-            out += text[i];
+            put(text.substr(i, 1));
         }
     }
-    return out;
+}
+
+}  // namespace
+
+std::size_t fill_into(char* out, std::size_t room, std::string_view text, std::initializer_list<std::string_view> arguments)
+{
+    std::size_t size = 0;
+    each_piece(text, arguments, [&](std::string_view piece) {
+        const std::size_t n = std::min(piece.size(), room - size);
+        std::memcpy(out + size, piece.data(), n);
+        size += n;
+    });
+    return size;
 }
 
 }  // namespace messages

@@ -44,6 +44,11 @@ const char* translated(const Catalogue* catalogue, const char* english);
 // a % or a brace, stands as it is.
 std::string fill(std::string_view text, std::initializer_list<std::string_view> arguments = {});
 
+// The same at `out`, cut at `room` bytes, for the programs' own layers,
+// which keep to fixed buffers: how many bytes.
+std::size_t fill_into(char* out, std::size_t room, std::string_view text,
+                      std::initializer_list<std::string_view> arguments = {});
+
 // The C library's words for the errors a program meets with its files, as
 // the hosts whose C libraries speak only English give them (Windows, the
 // page), so that the catalogues translate them as any text.

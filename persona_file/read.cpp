@@ -98,7 +98,7 @@ struct PersonaFile::Storage {
     std::vector<Rule> rules;
     std::vector<Keyword> exit_words, quit_keys;
     std::vector<PersonaFile::Example> examples;
-    std::vector<std::uint32_t> first;  // the rules' index
+    std::vector<IndexRun> runs;  // the rules' index
     std::vector<KeywordPlace> places;
 };
 
@@ -626,10 +626,10 @@ private:
         script_.texts = s_.texts;
         script_.greetings = s_.greetings;
         script_.rules = s_.rules;
-        s_.first.assign(rule_index_slots, 0);
+        s_.runs.assign(index_runs_of(s_.rules), {});
         s_.places.assign(keywords_of(s_.rules), {});
-        make_rule_index(s_.rules, s_.first, s_.places);
-        script_.rule_index = {s_.first, s_.places};
+        make_rule_index(s_.rules, s_.runs, s_.places);
+        script_.rule_index = {s_.runs, s_.places};
         script_.exit_words = s_.exit_words;
         script_.quit_keys = s_.quit_keys;
         script_.farewells = s_.farewells;

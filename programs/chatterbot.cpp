@@ -269,7 +269,10 @@ int main(int argc, char** argv)
     const std::string_view first = argv[1];
     if (first == "--help" || first == "-h") {
         const std::string text = said(usage);
-        return host::write_message_to_console(1, text) ? 0 : print(terminal::message_for_terminal(text));
+        if (host::write_message_to_console(1, text)) return 0;
+        std::string shown(4 * text.size(), '\0');
+        shown.resize(terminal::message_for_terminal(text, shown.data(), shown.size()));
+        return print(shown);
     }
     if (first == "--version") return print("chatterbot " CHATTERBOTS_VERSION "\n");
     if (first == "--check") {

@@ -1,7 +1,8 @@
 #include "terminal/output.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "pc9801/sequences.hpp"
 #include "cp932/cp932.hpp"
@@ -274,34 +275,38 @@ std::size_t Recoder::end(char* out)
 
 namespace terminal {
 
-std::string message_for_terminal(std::string_view utf8)
+std::size_t message_for_terminal(std::string_view utf8, char* out, std::size_t room)
 {
-    std::string out;
+    std::size_t size = 0;
     if (mode_for(locale_from_environment()) == Mode::raw) {
-        for (std::size_t i = 0; i < utf8.size();) {
+        for (std::size_t i = 0; i < utf8.size() && size + 2 <= room;) {
             const cp932::Utf8Sequence s = cp932::decode_utf8(utf8.substr(i));
             const unsigned code = s.length ? cp932::code_of(s.code_point) : cp932::no_code;
             i += s.length ? s.length : 1;
-            if (code == cp932::no_code) out += '?';
-            else if (code >= 0x100) out += static_cast<char>(code >> 8), out += static_cast<char>(code & 0xFF);
-            else out += static_cast<char>(code);
+            if (code == cp932::no_code) out[size++] = '?';
+            else if (code >= 0x100) out[size++] = static_cast<char>(code >> 8), out[size++] = static_cast<char>(code & 0xFF);
+            else out[size++] = static_cast<char>(code);
         }
-        return out;
+        return size;
     }
+    auto as_it_is = [&] {
+        const std::size_t n = std::min(utf8.size(), room);
+        std::memcpy(out, utf8.data(), n);
+        return n;
+    };
     const TerminalSettings settings = terminal_settings_from_environment();
-    if (names_utf8(settings.codeset)) return std::string(utf8);
-    host::Recoding* r = host::open_recoding((std::string(settings.codeset) + "//TRANSLIT").c_str(), "UTF-8");
-    if (!r) return std::string(utf8);
-    out.resize(utf8.size() * 4 + 16);
+    if (names_utf8(settings.codeset)) return as_it_is();
+    char name[sizeof settings.codeset + 16];
+    std::snprintf(name, sizeof name, "%s//TRANSLIT", settings.codeset);
+    host::Recoding* r = host::open_recoding(name, "UTF-8");
+    if (!r) return as_it_is();
     const char* in = utf8.data();
-    std::size_t in_left = utf8.size(), out_left = out.size();
-    char* at = out.data();
+    std::size_t in_left = utf8.size(), out_left = room;
+    char* at = out;
     const bool whole = host::recode(r, in, in_left, at, out_left) == host::Recoded::all;
     host::reset_recoding(r, at, out_left);
     host::close_recoding(r);
-    if (!whole) return std::string(utf8);
-    out.resize(out.size() - out_left);
-    return out;
+    return whole ? room - out_left : as_it_is();
 }
 
 const messages::Catalogue* message_language()
@@ -313,7 +318,9 @@ const messages::Catalogue* message_language()
 
 void write_message(std::string_view utf8)
 {
-    if (!host::write_message_to_console(2, utf8)) host::write_error_line(message_for_terminal(utf8));
+    if (host::write_message_to_console(2, utf8)) return;
+    char text[4 * 4096];
+    host::write_error_line({text, message_for_terminal(utf8.substr(0, 4096), text, sizeof text)});
 }
 
 }  // namespace terminal

@@ -114,14 +114,16 @@ namespace terminal {
 // environment gives it: CP932 in the raw mode, the converted mode's
 // codeset otherwise.  A character the codeset lacks is a '?'; where no
 // converter is to be had, the UTF-8 as it is.
-std::string message_for_terminal(std::string_view utf8);
+// Made at `out`, cut at `room` bytes (four times the text's size is room
+// for any codeset): how many bytes.
+std::size_t message_for_terminal(std::string_view utf8, char* out, std::size_t room);
 
 // The catalogue of the language the environment asks messages in
 // (messages/messages.hpp), or null for English; read once.
 const messages::Catalogue* message_language();
 
-// A message of the program's own (UTF-8) on standard error: in the
-// terminal's codeset, or to a console the host writes itself.
+// A message of the program's own (UTF-8, at most 4 KB) on standard error:
+// in the terminal's codeset, or to a console the host writes itself.
 void write_message(std::string_view utf8);
 
 }  // namespace terminal
