@@ -151,7 +151,9 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line, std::s
     const RuleIndex& index = script.rule_index;
     // A one-byte keyword the line begins with matches; one of two bytes or
     // more before it in the rules' order wins when its whole text does.
-    const IndexRun* single = index_run(index.runs, 0x10000u | static_cast<unsigned char>(line[0]));
+    // The one-byte keys sort last: none when the last key is of two bytes.
+    const bool singles = !index.runs.empty() && index.runs.back().key >= 0x10000u;
+    const IndexRun* single = singles ? index_run(index.runs, 0x10000u | static_cast<unsigned char>(line[0])) : nullptr;
     const KeywordPlace* first_single = single ? &index.places[single->start] : nullptr;
     if (const IndexRun* longer = line.size() >= 2 ? index_run(index.runs, Keyword::head_of(line)) : nullptr) {
         for (std::uint32_t i = longer->start; i < longer->start + longer->count; ++i) {
