@@ -188,16 +188,23 @@ constexpr void check_reachable(const PersonaScript& s, Report& report)
 constexpr bool rule_index_is_true(const PersonaScript& s)
 {
     const RuleIndex& index = s.rule_index;
-    const auto keyed = keyed_places(s.rules);
-    if (index.places.size() != keyed.size() || index.runs.size() != index_runs_of(s.rules)) return false;
+    if (index.places.size() != keywords_of(s.rules)) return false;
     std::size_t place = 0;
     for (std::size_t r = 0; r < index.runs.size(); ++r) {
         const IndexRun& run = index.runs[r];
-        if (run.start != place || run.count == 0 || place + run.count > keyed.size()) return false;
-        for (std::size_t i = run.start; i < run.start + run.count; ++i, ++place)
-            if (keyed[i].first != run.key || !(index.places[i] == keyed[i].second)) return false;
+        if (run.start != place || run.count == 0 || run.count > index.places.size() - place ||
+            (r > 0 && index.runs[r - 1].key >= run.key))
+            return false;
+        for (std::size_t i = run.start; i < run.start + run.count; ++i, ++place) {
+            // A keyword of the rules, of this key, after the one before it:
+            // each once, so that with as many places as keywords all are there.
+            const KeywordPlace p = index.places[i];
+            if (p.rule >= s.rules.size() || p.keyword >= keyword_count(s.rules[p.rule]) || key_of(s.rules, p) != run.key ||
+                (i > run.start && !(index.places[i - 1] < p)))
+                return false;
+        }
     }
-    return place == keyed.size();
+    return place == index.places.size();
 }
 
 constexpr bool texts_are_within(const PersonaScript& s)

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "engine/script.hpp"
 
@@ -182,18 +181,30 @@ constexpr std::size_t written_keywords(const notation::Script& w)
 
 // How many keys the rules' index has: the written keywords' heads (a
 // one-byte keyword's, apart), each once.
-constexpr std::size_t written_index_runs(const notation::Script& w)
+constexpr std::uint32_t written_key(const notation::Keyword& k)
 {
-    std::vector<std::uint32_t> keys;
-    for (const notation::Rule& rule : w.rules)
-        for (const notation::Keyword& k : rule.keywords)
-            if (!k.empty()) keys.push_back(k.size() >= 2 ? Keyword::head_of(k) : 0x10000u | static_cast<unsigned char>(k[0]));
-    std::sort(keys.begin(), keys.end());
-    return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    return k.size() >= 2 ? Keyword::head_of(k) : 0x10000u | static_cast<unsigned char>(k[0]);
 }
 
-// Not constexpr on purpose: reaching it stops the compilation.
+constexpr std::size_t written_index_runs(const notation::Script& w)
+{
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < w.rules.size(); ++r)
+        for (std::size_t k = 0; k < max_keywords; ++k) {
+            const notation::Keyword& here = w.rules[r].keywords[k];
+            if (here.empty()) continue;
+            bool seen = false;  // the key of a keyword before it
+            for (std::size_t r2 = 0; r2 <= r && !seen; ++r2)
+                for (std::size_t k2 = 0; k2 < (r2 == r ? k : max_keywords) && !seen; ++k2)
+                    seen = !w.rules[r2].keywords[k2].empty() && written_key(w.rules[r2].keywords[k2]) == written_key(here);
+            n += !seen;
+        }
+    return n;
+}
+
+// Not constexpr on purpose: reaching either stops the compilation.
 void texts_miscounted();
+void index_miscounted();
 
 template <const notation::Script& w>
 struct Tables {
@@ -246,7 +257,8 @@ inline constexpr Tables<w> tables_of = [] {
     make_each(w.farewells, t.farewells, reply);
     make_each(w.idle_remarks, t.idle_remarks, reply);
     if (out.size() != t.texts.size()) texts_miscounted();
-    make_rule_index(t.rules, t.runs, t.places);
+    std::array<KeywordPlace, written_keywords(w)> scratch{};
+    if (make_rule_index(t.rules, t.runs, t.places, scratch) != t.runs.size()) index_miscounted();
     return t;
 }();
 

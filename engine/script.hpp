@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace engine {
 
@@ -150,39 +148,39 @@ constexpr std::size_t keywords_of(std::span<const Rule> rules)
     return n;
 }
 
-// The rules' keywords, each with its key, by key and then in rule-then-
-// keyword order; how many keys there are.
-constexpr std::vector<std::pair<std::uint32_t, KeywordPlace>> keyed_places(std::span<const Rule> rules)
+// A place's key, by the rules.
+constexpr std::uint32_t key_of(std::span<const Rule> rules, KeywordPlace p) { return index_key(rules[p.rule].keywords[p.keyword]); }
+
+// The rules' index at `runs` (room for keywords_of entries) and `places`
+// (keywords_of), with `scratch` (keywords_of) to sort in: how many runs.
+// The places are taken in rule-then-keyword order and merged by key, two
+// halves at a time, the earlier first where keys are equal: each run stays
+// in rule-then-keyword order.
+constexpr std::size_t make_rule_index(std::span<const Rule> rules, std::span<IndexRun> runs,
+                                      std::span<KeywordPlace> places, std::span<KeywordPlace> scratch)
 {
-    std::vector<std::pair<std::uint32_t, KeywordPlace>> keyed;
+    std::size_t n = 0;
     for (std::size_t r = 0; r < rules.size(); ++r)
         for (std::size_t k = 0; k < max_keywords && rules[r].keywords[k].length > 0; ++k)
-            keyed.push_back({index_key(rules[r].keywords[k]), {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)}});
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    });
-    return keyed;
-}
-
-constexpr std::size_t index_runs_of(std::span<const Rule> rules)
-{
-    const auto keyed = keyed_places(rules);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < keyed.size(); ++i) n += i == 0 || keyed[i].first != keyed[i - 1].first;
-    return n;
-}
-
-// The rules' index at `runs` (index_runs_of entries) and `places`
-// (keywords_of).
-constexpr void make_rule_index(std::span<const Rule> rules, std::span<IndexRun> runs, std::span<KeywordPlace> places)
-{
-    const auto keyed = keyed_places(rules);
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        places[i] = keyed[i].second;
-        if (i == 0 || keyed[i].first != keyed[i - 1].first) runs[run++] = {keyed[i].first, static_cast<std::uint32_t>(i), 0};
-        ++runs[run - 1].count;
+            places[n++] = {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(k)};
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t from = 0; from < n; from += 2 * width) {
+            const std::size_t middle = std::min(from + width, n), end = std::min(from + 2 * width, n);
+            std::size_t i = from, j = middle, out = from;
+            while (i < middle || j < end)
+                scratch[out++] = j == end || (i < middle && key_of(rules, places[i]) <= key_of(rules, places[j]))
+                                     ? places[i++]
+                                     : places[j++];
+        }
+        for (std::size_t i = 0; i < n; ++i) places[i] = scratch[i];
     }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t key = key_of(rules, places[i]);
+        if (count == 0 || runs[count - 1].key != key) runs[count++] = {key, static_cast<std::uint32_t>(i), 0};
+        ++runs[count - 1].count;
+    }
+    return count;
 }
 
 // The run of `key`, or null.

@@ -626,9 +626,10 @@ private:
         script_.texts = s_.texts;
         script_.greetings = s_.greetings;
         script_.rules = s_.rules;
-        s_.runs.assign(index_runs_of(s_.rules), {});
+        s_.runs.assign(keywords_of(s_.rules), {});
         s_.places.assign(keywords_of(s_.rules), {});
-        make_rule_index(s_.rules, s_.runs, s_.places);
+        std::vector<KeywordPlace> scratch(s_.places.size());
+        s_.runs.resize(make_rule_index(s_.rules, s_.runs, s_.places, scratch));
         script_.rule_index = {s_.runs, s_.places};
         script_.exit_words = s_.exit_words;
         script_.quit_keys = s_.quit_keys;
