@@ -204,7 +204,25 @@ constexpr bool rule_index_is_true(const PersonaScript& s)
                 return false;
         }
     }
-    return place == index.places.size();
+    if (place != index.places.size() || index.first.size() != 256 || index.blocks.size() % index_slots != 0 ||
+        index.blocks.empty())
+        return false;
+    // The blocks: the empty one first, each byte's slot one past its run.
+    for (std::size_t i = 0; i < index_slots; ++i)
+        if (index.blocks[i] != 0) return false;
+    for (std::size_t b = 0; b < 256; ++b) {
+        if (index.first[b] >= index.blocks.size() / index_slots) return false;
+        for (std::size_t slot = 0; index.first[b] != 0 && slot < index_slots; ++slot) {
+            const std::uint16_t run = index.blocks[std::size_t{index.first[b]} * index_slots + slot];
+            if (run > index.runs.size() || (run != 0 && index.runs[run - 1u].key != (b << 9 | slot))) return false;
+        }
+    }
+    for (std::size_t r = 0; r < index.runs.size(); ++r) {
+        const std::uint32_t key = index.runs[r].key;
+        const std::uint16_t block = index.first[key >> 9];
+        if (block == 0 || index.blocks[std::size_t{block} * index_slots + (key & 0x1FFu)] != r + 1) return false;
+    }
+    return true;
 }
 
 constexpr bool texts_are_within(const PersonaScript& s)

@@ -147,15 +147,17 @@ bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::s
 // begins with the line's first bytes (the rules' index).
 const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword)
 {
-    if (line.empty()) return nullptr;  // every keyword has a byte
     const RuleIndex& index = script.rule_index;
+    if (line.empty() || index.first.size() != 256) return nullptr;  // every keyword has a byte
+    const std::uint16_t block = index.first[static_cast<unsigned char>(line[0])];
+    if (block == 0) return nullptr;
+    const std::uint16_t* slots = &index.blocks[std::size_t{block} * index_slots];
     // A one-byte keyword the line begins with matches; one of two bytes or
     // more before it in the rules' order wins when its whole text does.
-    // The one-byte keys sort last: none when the last key is of two bytes.
-    const bool singles = !index.runs.empty() && index.runs.back().key >= 0x10000u;
-    const IndexRun* single = singles ? index_run(index.runs, 0x10000u | static_cast<unsigned char>(line[0])) : nullptr;
-    const KeywordPlace* first_single = single ? &index.places[single->start] : nullptr;
-    if (const IndexRun* longer = line.size() >= 2 ? index_run(index.runs, Keyword::head_of(line)) : nullptr) {
+    const KeywordPlace* first_single =
+        slots[single_byte_slot] ? &index.places[index.runs[slots[single_byte_slot] - 1u].start] : nullptr;
+    const std::uint16_t run = line.size() >= 2 ? slots[static_cast<unsigned char>(line[1])] : 0;
+    if (const IndexRun* longer = run ? &index.runs[run - 1u] : nullptr) {
         for (std::uint32_t i = longer->start; i < longer->start + longer->count; ++i) {
             const KeywordPlace place = index.places[i];
             if (first_single && *first_single < place) break;

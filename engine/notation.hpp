@@ -183,7 +183,20 @@ constexpr std::size_t written_keywords(const notation::Script& w)
 // one-byte keyword's, apart), each once.
 constexpr std::uint32_t written_key(const notation::Keyword& k)
 {
-    return k.size() >= 2 ? Keyword::head_of(k) : 0x10000u | static_cast<unsigned char>(k[0]);
+    return std::uint32_t{static_cast<unsigned char>(k[0])} << 9 |
+           (k.size() >= 2 ? std::uint32_t{static_cast<unsigned char>(k[1])} : single_byte_slot);
+}
+
+// How many blocks: one for each byte a written keyword begins with, and the empty one.
+constexpr std::size_t written_index_blocks(const notation::Script& w)
+{
+    std::array<bool, 256> begins{};
+    for (const notation::Rule& rule : w.rules)
+        for (const notation::Keyword& k : rule.keywords)
+            if (!k.empty()) begins[static_cast<unsigned char>(k[0])] = true;
+    std::size_t n = 1;
+    for (bool b : begins) n += b;
+    return n;
 }
 
 constexpr std::size_t written_index_runs(const notation::Script& w)
@@ -216,6 +229,8 @@ struct Tables {
     std::array<Keyword, w.quit_keys.size()> quit_keys{};
     std::array<Reply, w.farewells.size()> farewells{};
     std::array<Reply, w.idle_remarks.size()> idle_remarks{};
+    std::array<std::uint16_t, 256> first{};
+    std::array<std::uint16_t, written_index_blocks(w) * index_slots> blocks{};
     std::array<IndexRun, written_index_runs(w)> runs{};
     std::array<KeywordPlace, written_keywords(w)> places{};
 };
@@ -258,7 +273,7 @@ inline constexpr Tables<w> tables_of = [] {
     make_each(w.idle_remarks, t.idle_remarks, reply);
     if (out.size() != t.texts.size()) texts_miscounted();
     std::array<KeywordPlace, written_keywords(w)> scratch{};
-    if (make_rule_index(t.rules, t.runs, t.places, scratch) != t.runs.size()) index_miscounted();
+    if (make_rule_index(t.rules, t.first, t.blocks, t.runs, t.places, scratch) != t.runs.size()) index_miscounted();
     return t;
 }();
 
@@ -271,7 +286,7 @@ inline constexpr PersonaScript compiled = [] {
     s.texts = {t.texts.data(), t.texts.size()};
     s.greetings = t.greetings;
     s.rules = t.rules;
-    s.rule_index = {t.runs, t.places};
+    s.rule_index = {t.first, t.blocks, t.runs, t.places};
     s.exit_words = t.exit_words;
     s.quit_keys = t.quit_keys;
     s.farewells = t.farewells;

@@ -96,9 +96,14 @@ struct KeywordPlace {
 };
 
 // What a line is tried against: the keywords of two bytes or more that
-// begin with its first two (the key is their head), and those of one byte
-// that is its first (the key is 0x10000 and the byte).
-constexpr std::uint32_t index_key(const Keyword& k) { return k.length >= 2 ? k.head : 0x10000u | (k.head >> 8); }
+// begin with its first two, and those of one byte that is its first.  The
+// key is the first byte, times 512, and the second, or 256 for a keyword of
+// one byte.
+inline constexpr std::uint32_t single_byte_slot = 256, index_slots = 257;
+constexpr std::uint32_t index_key(const Keyword& k)
+{
+    return (std::uint32_t{k.head} >> 8) << 9 | (k.length >= 2 ? (k.head & 0xFFu) : single_byte_slot);
+}
 
 // The places of the keywords of one key, places[start] on, in rule-then-
 // keyword order.
@@ -110,11 +115,16 @@ struct IndexRun {
 
 // The rules' keywords by the bytes they begin with, which a line is tried
 // against alone: the first of them in rule-then-keyword order that matches
-// is the one the rules tried in order give.  Made with the rules
-// (make_rule_index) when a script is compiled or read.
+// is the one the rules tried in order give.  A line's first byte gives its
+// block (first), its second byte the slot in it, and the slot one past the
+// run of those keywords (0: none; slot 256 the one-byte keywords'), with no
+// search.  Made with the rules (make_rule_index) when a script is compiled
+// or read.
 struct RuleIndex {
-    std::span<const IndexRun> runs;        // by their keys, each once, in order
-    std::span<const KeywordPlace> places;  // one for each keyword of the rules
+    std::span<const std::uint16_t> first;   // 256: a first byte's block, 0 when no keyword begins with it
+    std::span<const std::uint16_t> blocks;  // index_slots for each block, block 0 all empty
+    std::span<const IndexRun> runs;         // by their keys, each once, in order
+    std::span<const KeywordPlace> places;   // one for each keyword of the rules
 };
 
 struct PersonaScript {
@@ -151,12 +161,26 @@ constexpr std::size_t keywords_of(std::span<const Rule> rules)
 // A place's key, by the rules.
 constexpr std::uint32_t key_of(std::span<const Rule> rules, KeywordPlace p) { return index_key(rules[p.rule].keywords[p.keyword]); }
 
-// The rules' index at `runs` (room for keywords_of entries) and `places`
+// How many blocks the rules' index has: one for each byte a keyword begins
+// with, and the empty one.
+constexpr std::size_t index_blocks_of(std::span<const Rule> rules)
+{
+    std::array<bool, 256> begins{};
+    for (const Rule& rule : rules)
+        for (std::size_t k = 0; k < max_keywords && rule.keywords[k].length > 0; ++k) begins[rule.keywords[k].head >> 8] = true;
+    std::size_t n = 1;
+    for (bool b : begins) n += b;
+    return n;
+}
+
+// The rules' index at `first` (256), `blocks` (index_blocks_of times
+// index_slots), `runs` (room for keywords_of entries) and `places`
 // (keywords_of), with `scratch` (keywords_of) to sort in: how many runs.
 // The places are taken in rule-then-keyword order and merged by key, two
 // halves at a time, the earlier first where keys are equal: each run stays
 // in rule-then-keyword order.
-constexpr std::size_t make_rule_index(std::span<const Rule> rules, std::span<IndexRun> runs,
+constexpr std::size_t make_rule_index(std::span<const Rule> rules, std::span<std::uint16_t> first,
+                                      std::span<std::uint16_t> blocks, std::span<IndexRun> runs,
                                       std::span<KeywordPlace> places, std::span<KeywordPlace> scratch)
 {
     std::size_t n = 0;
@@ -180,16 +204,17 @@ constexpr std::size_t make_rule_index(std::span<const Rule> rules, std::span<Ind
         if (count == 0 || runs[count - 1].key != key) runs[count++] = {key, static_cast<std::uint32_t>(i), 0};
         ++runs[count - 1].count;
     }
+    for (std::uint16_t& f : first) f = 0;
+    for (std::uint16_t& slot : blocks) slot = 0;
+    std::uint16_t next_block = 1;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::uint16_t& block = first[runs[r].key >> 9];
+        if (block == 0) block = next_block++;
+        blocks[std::size_t{block} * index_slots + (runs[r].key & 0x1FFu)] = static_cast<std::uint16_t>(r + 1);
+    }
     return count;
 }
 
-// The run of `key`, or null.
-constexpr const IndexRun* index_run(std::span<const IndexRun> runs, std::uint32_t key)
-{
-    const IndexRun* at = std::lower_bound(runs.data(), runs.data() + runs.size(), key,
-                                          [](const IndexRun& run, std::uint32_t k) { return run.key < k; });
-    return at != runs.data() + runs.size() && at->key == key ? at : nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // The draw: how a rule's pick and the turn's draw choose its reply.

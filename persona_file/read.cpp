@@ -98,7 +98,8 @@ struct PersonaFile::Storage {
     std::vector<Rule> rules;
     std::vector<Keyword> exit_words, quit_keys;
     std::vector<PersonaFile::Example> examples;
-    std::vector<IndexRun> runs;  // the rules' index
+    std::vector<std::uint16_t> first, blocks;  // the rules' index
+    std::vector<IndexRun> runs;
     std::vector<KeywordPlace> places;
 };
 
@@ -626,11 +627,13 @@ private:
         script_.texts = s_.texts;
         script_.greetings = s_.greetings;
         script_.rules = s_.rules;
+        s_.first.assign(256, 0);
+        s_.blocks.assign(index_blocks_of(s_.rules) * index_slots, 0);
         s_.runs.assign(keywords_of(s_.rules), {});
         s_.places.assign(keywords_of(s_.rules), {});
         std::vector<KeywordPlace> scratch(s_.places.size());
-        s_.runs.resize(make_rule_index(s_.rules, s_.runs, s_.places, scratch));
-        script_.rule_index = {s_.runs, s_.places};
+        s_.runs.resize(make_rule_index(s_.rules, s_.first, s_.blocks, s_.runs, s_.places, scratch));
+        script_.rule_index = {s_.first, s_.blocks, s_.runs, s_.places};
         script_.exit_words = s_.exit_words;
         script_.quit_keys = s_.quit_keys;
         script_.farewells = s_.farewells;

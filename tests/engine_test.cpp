@@ -63,6 +63,23 @@ constexpr notation::Script written = {
 constexpr PersonaScript test_script = compiled<written>;
 static_assert(script_is_sound(test_script));
 
+// Keywords of one byte among longer ones that begin with it, before and
+// after them, for the rules' index.
+// clang-format off
+constexpr std::array<notation::Rule, 4> one_byte_rules = {{
+    {{"xy"_sj, "b"_sj}, fixed, {red("1"_sj)}},
+    {{"x"_sj}, fixed, {red("2"_sj)}},
+    {{"xz"_sj, "b"_sj}, fixed, {red("3"_sj)}},
+    {{"ｱｲ"_sj, "ｱ"_sj, "ｱｳ"_sj}, fixed, {red("4"_sj)}},
+}};
+// clang-format on
+constexpr notation::Script with_one_byte_keywords = [] {
+    notation::Script w = written;
+    w.rules = one_byte_rules;
+    return w;
+}();
+constexpr PersonaScript one_byte_script = compiled<with_one_byte_keywords>;
+
 // A reply's body, as the maps below count them.
 std::string_view body_of(const engine::Reply& r) { return test_script.text(r.body); }
 
@@ -207,9 +224,9 @@ TEST(Matching, TheRulesIndexFindsTheRuleTheRulesInOrderGive)
                 if (keyword_matches(s, rule.keywords[k], line)) return keyword = k, &rule;
         return nullptr;
     };
-    for (const PersonaScript* s : {&personas::adult::script, &personas::baby::script, &test_script}) {
+    for (const PersonaScript* s : {&personas::adult::script, &personas::baby::script, &test_script, &one_byte_script}) {
         ASSERT_TRUE(rule_index_is_true(*s));
-        std::vector<std::string> lines = {"", "\n", "x", "\x81", "\xff\xff"};
+        std::vector<std::string> lines = {"", "\n", "x", "xy", "xz", "xa", "b", "bb", "\x81", "\xff\xff", "ｱ"_s, "ｱｳ"_s};
         for (const engine::Rule& rule : s->rules)
             for (std::size_t k = 0; k < keyword_count(rule); ++k) {
                 const std::string bytes(s->text(rule.keywords[k].text));
