@@ -64,9 +64,10 @@ struct Console {
 void give_back_console();
 
 // Ctrl-C, Ctrl-Break, the window closed: the modes back.  Ctrl-C and
-// Ctrl-Break end the process as on a POSIX terminal: the cursor to a row
-// of its own, and the status of SIGINT, 130; else the system's own ending
-// (the handler after this one).
+// Ctrl-Break end the process with the cursor on a row of its own, as on a
+// POSIX terminal, and the status a console program gives for them
+// (STATUS_CONTROL_C_EXIT); else the system's own ending (the handler after
+// this one).
 BOOL WINAPI on_console_event(DWORD event)
 {
     give_back_console();
@@ -76,7 +77,7 @@ BOOL WINAPI on_console_event(DWORD event)
         DWORD n = 0;
         WriteConsoleW(output_handle(), L"\r\n", 2, &n, nullptr);
     }
-    ExitProcess(130);
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 Console& console()

@@ -297,11 +297,12 @@ TEST_F(WindowsConsole, TheGreetingIsTheNativeProgramsAndCtrlCGivesTheTerminalBac
             EXPECT_TRUE(wine.terminal_as_found) << p->name << " " << locale;
         }
     }
-    // Ctrl-C ends it as on a POSIX terminal: the shell's next line on a
-    // row of its own, and the status of SIGINT.
+    // Ctrl-C ends it with the shell's next line on a row of its own, as on a
+    // POSIX terminal, and the status a console program gives for Ctrl-C:
+    // STATUS_CONTROL_C_EXIT, which Wine hands the shell as its low byte, 58.
     const Session stopped = in_tmux(wine_command("LC_ALL=C.UTF-8", exe(chatbot), ""),
                                     {{"", "", 1}, {"たろ", "", 0, "]] たろ"}, {"", "C-c", 0}});
-    EXPECT_NE(stopped.screen.find("]] たろ\nexit 130"), std::string::npos) << stopped.screen;
+    EXPECT_NE(stopped.screen.find("]] たろ\nexit 58"), std::string::npos) << stopped.screen;
     EXPECT_TRUE(stopped.terminal_as_found) << stopped.screen;
 }
 
