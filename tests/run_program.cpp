@@ -20,7 +20,10 @@ namespace tests {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto prompt_timeout = std::chrono::seconds(10);
+// Long enough for a sanitized program to start on a processor that bounded
+// busy loops share (the remote tests under load): a wait ends as soon as
+// its prompt comes, so a passing test is never slower for it.
+constexpr auto prompt_timeout = std::chrono::seconds(30);
 constexpr auto run_timeout = std::chrono::seconds(60);
 
 struct Child {
