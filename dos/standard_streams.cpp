@@ -31,11 +31,7 @@ void tell(const char* english, std::initializer_list<std::string_view> arguments
     terminal::write_message({line, n});
 }
 
-// A system error's text, in the language of the messages.
-const char* error_text(int error)
-{
-    return messages::translated(terminal::message_language(), host::error_text(error));
-}
+using terminal::error_text;
 
 // A value from the environment as a message shows it: its control bytes,
 // those from 0x80 and any of `also` as \xHH escapes, so that nothing of it

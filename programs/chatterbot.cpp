@@ -79,8 +79,7 @@ std::string said(const char* text, std::initializer_list<std::string_view> argum
     return messages::said(language(), text, arguments);
 }
 
-// A system error's text, in the language of the messages.
-const char* error_text(int error) { return messages::translated(language(), host::error_text(error)); }
+using terminal::error_text;
 
 void complain(const std::string& line) { terminal::write_message(line + '\n'); }
 

@@ -316,6 +316,8 @@ const messages::Catalogue* message_language()
     return catalogue;
 }
 
+const char* error_text(int error) { return messages::translated(message_language(), host::error_text(error)); }
+
 void write_message(std::string_view utf8)
 {
     if (host::write_message_to_console(2, utf8)) return;

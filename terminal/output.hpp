@@ -122,6 +122,9 @@ std::size_t message_for_terminal(std::string_view utf8, char* out, std::size_t r
 // (messages/messages.hpp), or null for English; read once.
 const messages::Catalogue* message_language();
 
+// A system error's text (an errno) in that language.
+const char* error_text(int error);
+
 // A message of the program's own (UTF-8, at most 4 KB) on standard error:
 // in the terminal's codeset, or to a console the host writes itself.
 void write_message(std::string_view utf8);
