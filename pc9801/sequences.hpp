@@ -57,14 +57,25 @@ inline constexpr std::size_t by_colour_code[7] = {0, 4, 1, 5, 2, 6, 3};
 inline constexpr std::string_view computed_finals = "mHfABCDsuJKLMn";
 inline constexpr std::string_view two_byte_finals = "DEM";
 
+// The bytes of those sequences one at a time: a computed sequence's
+// parameter bytes, its final bytes, and the byte after ESC of the three.
+constexpr bool is_parameter_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+constexpr bool is_one_of(std::string_view set, char c)
+{
+    for (char x : set)
+        if (x == c) return true;
+    return false;
+}
+constexpr bool is_computed_final(char c) { return is_one_of(computed_finals, c); }
+
 // Whether `s`, ESC and what belongs to it, is a sequence the console knows.
 constexpr bool is_console_sequence(std::string_view s)
 {
-    if (s.size() == 2 && s[0] == '\x1b') return two_byte_finals.find(s[1]) != std::string_view::npos;
-    if (s.size() < 3 || s.substr(0, 2) != csi) return false;
+    if (s.size() == 2 && s[0] == '\x1b') return is_one_of(two_byte_finals, s[1]);
+    if (s.size() < 3 || s[0] != csi[0] || s[1] != csi[1]) return false;
     for (char c : s.substr(2, s.size() - 3))
-        if (!((c >= '0' && c <= '9') || c == ';')) return false;
-    return computed_finals.find(s.back()) != std::string_view::npos;
+        if (!is_parameter_byte(c)) return false;
+    return is_computed_final(s.back());
 }
 
 // --- On a VT terminal ------------------------------------------------------------

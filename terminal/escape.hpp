@@ -39,6 +39,13 @@ public:
             }
             return c >= 0x20 && c <= 0x7E ? Step::done : Step::not_one;
         }
+        return in_csi(c);
+    }
+
+    // A byte after a CSI's "[": a parameter or an intermediate, the final
+    // byte, or no part of it.
+    static constexpr Step in_csi(unsigned char c)
+    {
         if (c >= 0x20 && c <= 0x3F) return Step::more;
         return c >= 0x40 && c <= 0x7E ? Step::done : Step::not_one;
     }

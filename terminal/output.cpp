@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "pc9801/sequences.hpp"
@@ -35,6 +36,14 @@ bool is_colour_sequence(std::string_view s)
            (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
 }
 
+// The VT meaning of a PC-9801 sequence with a meaning of its own, or null.
+const std::string_view* vt_translation(std::string_view s)
+{
+    for (const pc9801::VtMeaning& t : pc9801::vt_meanings)
+        if (s == t.pc98) return &t.vt;
+    return nullptr;
+}
+
 // The VT meaning of a PC-9801 control, found in the console's table.
 std::string_view vt_meaning_of(char c)
 {
@@ -42,6 +51,28 @@ std::string_view vt_meaning_of(char c)
         if (m.pc98.size() == 1 && m.pc98[0] == c) return m.vt;
     return {};
 }
+
+// What each byte after a CSI's "[" is, in one look: of the sequence or
+// not (EscapeSequence), and if so, whether it is one the console knows.
+enum class CsiByte : std::uint8_t { parameter, other_parameter, known_final, other_final, not_one };
+constexpr struct CsiBytes {
+    CsiByte of[256];
+} csi_bytes = [] {
+    CsiBytes k{};
+    for (unsigned b = 0; b < 0x100; ++b) {
+        const char c = static_cast<char>(b);
+        switch (EscapeSequence::in_csi(static_cast<unsigned char>(b))) {
+        case EscapeSequence::Step::more:
+            k.of[b] = pc9801::is_parameter_byte(c) ? CsiByte::parameter : CsiByte::other_parameter;
+            break;
+        case EscapeSequence::Step::done:
+            k.of[b] = pc9801::is_computed_final(c) ? CsiByte::known_final : CsiByte::other_final;
+            break;
+        default: k.of[b] = CsiByte::not_one;
+        }
+    }
+    return k;
+}();
 
 // Which bytes are plain ASCII, none of the controls above: a look each.
 constexpr struct PlainBytes {
@@ -72,18 +103,8 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
 // memory.  The rare sequences and controls write through out_.
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
+    std::size_t i = resume(p, 0, n);  // what the last call left unfinished
     char* out = out_;
-    std::size_t i = 0;
-    // What the last call left unfinished: a lead byte, or a sequence.
-    if (lead_ && i < n) {
-        const std::uint32_t form = cp932::pair_form(lead_, p[i]);
-        lead_ = 0;
-        out += cp932::put_form(form != 0 ? form : cp932::replacement_form, out);
-        if (form != 0) ++i;
-    }
-    out_ = out;
-    while (pending() && i < n) control(p[i++]);
-    out = out_;
 
     while (i < n) {
         const unsigned char c = p[i];
@@ -104,33 +125,62 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
             do
                 *out++ = static_cast<char>(p[i++]);
             while (i < n && plain.of[p[i]]);
-        } else if (const std::size_t whole = c == esc ? whole_sequence(p + i, n - i) : 0) {
-            // A sequence whole in this text, as a reply's colour and reset are.
-            const std::string_view vt = vt_form({reinterpret_cast<const char*>(p + i), whole});
-            std::memcpy(out, vt.data(), vt.size());
+        } else if (bool known; const std::size_t whole = c == esc ? whole_sequence(p + i, n - i, out, known) : 0) {
+            // A sequence whole in this text, as a reply's colour and reset
+            // are, copied as it was found; what it becomes takes its place.
+            const std::string_view s{reinterpret_cast<const char*>(p + i), whole};
+            const std::string_view vt = vt_form(s, known);
+            if (vt.data() != s.data() || vt.size() != whole) std::memcpy(out, vt.data(), vt.size());
             out += vt.size();
             i += whole;
         } else {
             out_ = out;
             // A trail byte is never one of these, so they cannot split a character.
             control(p[i++]);
-            while (pending() && i < n) control(p[i++]);
+            i = resume(p, i, n);
             out = out_;
         }
     }
     out_ = out;
 }
 
-// The length of the CSI sequence that stands whole at `p`, or 0.
-std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n)
+// What is unfinished, a lead byte or a sequence, taken on with the bytes
+// from `i` as far as it goes: gives where the text goes on.  A sequence
+// that turns out to be none leaves its last byte on its own, which may be
+// a lead byte.
+std::size_t OutputConverter::resume(const unsigned char* p, std::size_t i, std::size_t n)
+{
+    while (i < n && (lead_ || pending())) {
+        if (lead_) {
+            const std::uint32_t form = cp932::pair_form(lead_, p[i]);
+            lead_ = 0;
+            out_ += cp932::put_form(form != 0 ? form : cp932::replacement_form, out_);
+            if (form != 0) ++i;
+        } else {
+            control(p[i++]);
+        }
+    }
+    return i;
+}
+
+// The length of the CSI sequence that stands whole at `p`, or 0; its bytes
+// are at `out` as they are taken, and `known` says whether the console
+// knows it (pc9801::is_console_sequence), found on the way.
+std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n, char* out, bool& known)
 {
     if (n < 3 || p[1] != '[') return 0;
-    EscapeSequence s;
-    s.begin();
-    for (std::size_t i = 1; i < n && i < sizeof sequence_; ++i) {
-        const EscapeSequence::Step step = s.take(p[i]);
-        if (step == EscapeSequence::Step::done) return i + 1;
-        if (step != EscapeSequence::Step::more) return 0;
+    out[0] = esc;
+    out[1] = '[';
+    bool parameters = true;  // every byte so far one of the console's parameters
+    for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
+        out[i] = static_cast<char>(p[i]);
+        switch (csi_bytes.of[p[i]]) {
+        case CsiByte::parameter: continue;
+        case CsiByte::other_parameter: parameters = false; continue;
+        case CsiByte::known_final: known = parameters; return i + 1;
+        case CsiByte::other_final: known = false; return i + 1;
+        case CsiByte::not_one: return 0;
+        }
     }
     return 0;
 }
@@ -197,15 +247,20 @@ void OutputConverter::sequence_done()
     sequence_overflowed_ = false;
 }
 
-// What a whole sequence becomes: nothing, its VT meaning, or itself.
+// What a whole sequence becomes: nothing, its VT meaning, or itself, which
+// it is where the console knows it (`known`) and it has no meaning of its
+// own on a VT.
+inline std::string_view OutputConverter::vt_form(std::string_view s, bool known) const
+{
+    if (s.size() >= 4 && begins_translated(s[2]))
+        if (const std::string_view* vt = vt_translation(s)) return *vt;
+    if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
+    return known ? s : s.substr(0, 0);                               // a sequence the console does not know
+}
+
 std::string_view OutputConverter::vt_form(std::string_view s) const
 {
-    if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
-    if (s.size() >= 4 && begins_translated(s[2]))
-        for (const pc9801::VtMeaning& t : pc9801::vt_meanings)
-            if (s == t.pc98) return t.vt;
-    if (pc9801::is_console_sequence(s)) return s;
-    return s.substr(0, 0);  // a sequence the console does not know
+    return vt_form(s, pc9801::is_console_sequence(s));
 }
 
 // Bytes already UTF-8.

@@ -58,12 +58,14 @@ public:
 
 private:
     void convert_bytes(const unsigned char* p, std::size_t n);
-    static std::size_t whole_sequence(const unsigned char* p, std::size_t n);
+    std::size_t resume(const unsigned char* p, std::size_t i, std::size_t n);
+    static std::size_t whole_sequence(const unsigned char* p, std::size_t n, char* out, bool& known);
     bool pending() const { return sequence_size_ > 0 || in_string_; }
     void control(unsigned char c);
     void begin_sequence();
     void string_byte(unsigned char c);
     void sequence_done();
+    std::string_view vt_form(std::string_view s, bool known) const;
     std::string_view vt_form(std::string_view s) const;
     void put(const char* bytes, std::size_t size);
 

@@ -210,6 +210,23 @@ TEST(OutputConverter, EverySequenceTheConsoleDoesNotKnowIsDroppedWhole)
     for (const Case& c : cases) EXPECT_EQ(convert_out(c.pieces), c.vt) << c.vt;
 }
 
+// A sequence found whole in one write is judged as it is scanned; one cut
+// between writes is collected and judged once it ends.  Both give the same.
+TEST(OutputConverter, ASequenceBecomesTheSameWholeOrByteByByte)
+{
+    std::mt19937 random(7);
+    const std::string bytes[] = {"\x1b", "[", "0", "3", "6", ";", "?", ">", "2", "5", "m", "H", "J", "K",
+                                 "h", "l", "t", "~", " ", "\n", "x", "あ", "\x1b[", "\x1b[3", "\x1b[>"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int i = 0; i < 12; ++i) text += bytes[random() % std::size(bytes)];
+        std::vector<std::string> one_by_one;
+        for (char c : text) one_by_one.emplace_back(1, c);
+        for (bool no_colour : {false, true})
+            ASSERT_EQ(convert_out({text}, no_colour), convert_out(one_by_one, no_colour)) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(OutputConverter, NoColourDropsTheColoursOnly)
 {
     EXPECT_EQ(convert_out({"\x1b[31mあ\x1b[m\n\x1b[36m"_s, "い\x1b[m\x07\x1b[2J"_s}, true), "あ\nい\x07\x1b[2J\x1b[H");
