@@ -4,7 +4,8 @@
 // A console is written and read in UTF-16, whatever its code pages: the
 // program gives it the converted mode's UTF-8 (the CP932 table's
 // characters, the PC-9801 controls in their VT meaning), which is written
-// with WriteConsoleW, VT processing switched on.  When both standard
+// with WriteConsoleW, VT processing switched on; the cursor's moves and
+// the erases are made with the console's own calls.  When both standard
 // streams are a console, the keys are taken as on a POSIX terminal: the
 // console's key events (ReadConsoleInputW) become the bytes a VT terminal
 // sends, UTF-8 and escape sequences, for the program's own line input.
@@ -59,6 +60,12 @@ struct Console {
     // The first bytes of a UTF-8 character that a write cut, for the next.
     char cut[4];
     std::size_t cut_size = 0;
+    // A cursor move or an erase being read, which a write may cut too; and
+    // the lowest row the output has reached, down to which an erase below
+    // reaches.
+    char command[16];
+    std::size_t command_size = 0;
+    SHORT lowest_row = 0;
 };
 
 void give_back_console();
@@ -133,7 +140,7 @@ bool write_wide(const wchar_t* text, std::size_t size)
 
 // The bytes as UTF-16; a character cut at the end is kept for the next
 // write, and a byte that is no UTF-8 is shown as U+FFFD.
-bool write_console(const char* bytes, std::size_t size)
+bool write_utf8(const char* bytes, std::size_t size)
 {
     Console& c = console();
     wchar_t wide[512];
@@ -174,6 +181,111 @@ bool write_console(const char* bytes, std::size_t size)
         }
     }
     return write_wide(wide, n);
+}
+
+// The cursor's moves and the erases that the line input and the console
+// write, ESC "[", a number and one of these finals, are made with the
+// console's own calls: a console that takes VT sequences does them the
+// same, and one that keeps them as text in its cells (Wine's) would lose
+// its place in the rows.  Every other sequence is written as it is.
+constexpr char console_commands[] = "ABCDJK";
+
+CONSOLE_SCREEN_BUFFER_INFO screen_info()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(output_handle(), &info);
+    return info;
+}
+
+void note_lowest_row()
+{
+    Console& c = console();
+    c.lowest_row = std::max(c.lowest_row, screen_info().dwCursorPosition.Y);
+}
+
+// Spaces from `at` to the end of its row, the cursor left where it was.
+bool erase_row_from(COORD at, SHORT width)
+{
+    static const wchar_t spaces[] = L"                                                                ";
+    if (!SetConsoleCursorPosition(output_handle(), at)) return false;
+    for (int left = width - at.X; left > 0;) {
+        const int n = std::min<int>(left, static_cast<int>(std::size(spaces)) - 1);
+        if (!write_wide(spaces, static_cast<std::size_t>(n))) return false;
+        left -= n;
+    }
+    return true;
+}
+
+// The command of c.command, whose final is `final`; false for a number
+// it does not take, which is then written as it is.
+bool console_command(char final)
+{
+    Console& c = console();
+    const std::string_view parameters(c.command + 2, c.command_size - 2);
+    int n = 0;
+    for (char d : parameters) {
+        if (d < '0' || d > '9' || n > 9999) return false;
+        n = n * 10 + (d - '0');
+    }
+    note_lowest_row();
+    const CONSOLE_SCREEN_BUFFER_INFO info = screen_info();
+    const COORD was = info.dwCursorPosition;
+    const SHORT width = info.dwSize.X;
+    COORD to = was;
+    const int moves = std::max(n, 1);
+    switch (final) {
+    case 'A': to.Y = static_cast<SHORT>(std::max<int>(was.Y - moves, info.srWindow.Top)); break;
+    case 'B': to.Y = static_cast<SHORT>(std::min<int>(was.Y + moves, info.srWindow.Bottom)); break;
+    case 'C': to.X = static_cast<SHORT>(std::min<int>(was.X + moves, width - 1)); break;
+    case 'D': to.X = static_cast<SHORT>(std::max<int>(was.X - moves, 0)); break;
+    case 'K':
+    case 'J':
+        if (n != 0) return false;  // only from the cursor on
+        erase_row_from(was, width);
+        if (final == 'J')
+            for (SHORT row = static_cast<SHORT>(was.Y + 1); row <= c.lowest_row; ++row) erase_row_from({0, row}, width);
+        break;
+    }
+    SetConsoleCursorPosition(output_handle(), to);
+    return true;
+}
+
+// A sequence that is not one of those goes with the text after it, in one
+// write, as a console that keeps it as text needs it to reach the terminal
+// whole.
+bool write_console(const char* bytes, std::size_t size)
+{
+    Console& c = console();
+    std::size_t text = 0;                  // where the bytes not yet written begin
+    std::size_t earlier = c.command_size;  // of the sequence being read, the bytes earlier writes gave
+    for (std::size_t i = 0; i < size; ++i) {
+        const char b = bytes[i];
+        if (c.command_size == 0) {
+            if (b != '\x1b') continue;
+            if (!write_utf8(bytes + text, i - text)) return false;
+            text = i;
+            earlier = 0;
+            c.command[c.command_size++] = b;
+            continue;
+        }
+        const bool more = c.command_size == 1 ? b == '[' : (b >= '0' && b <= '9') || b == ';';
+        if (more && c.command_size < sizeof c.command) {
+            c.command[c.command_size++] = b;
+            continue;
+        }
+        if (c.command_size >= 2 && b != '\0' && std::strchr(console_commands, b) && console_command(b)) {
+            c.command_size = 0;
+            text = i + 1;
+            continue;
+        }
+        // Not one of them: it is written as it stands, with what follows.
+        if (earlier > 0 && !write_utf8(c.command, earlier)) return false;
+        c.command_size = earlier = 0;
+        if (b == '\x1b') --i;  // it begins the next
+    }
+    if (!write_utf8(bytes + text, (c.command_size > 0 ? text : size) - text)) return false;
+    note_lowest_row();
+    return true;
 }
 
 // --- The console's keys, as a VT terminal sends them -------------------------

@@ -78,10 +78,10 @@ void Tmux::command(const std::string& line)
     keys("Enter");
 }
 
-std::string Tmux::screen(bool history)
+std::string Tmux::screen(bool history, bool joined)
 {
     // Joined rows keep their blanks: they go, as on a plain capture.
-    std::string rows = shell_output(tmux_ + "capture-pane -p -J" + (history ? " -S -" : "")), out;
+    std::string rows = shell_output(tmux_ + "capture-pane -p" + (joined ? " -J" : "") + (history ? " -S -" : "")), out;
     for (std::size_t at = 0; at < rows.size();) {
         std::size_t end = rows.find('\n', at);
         if (end == std::string::npos) end = rows.size();
@@ -120,10 +120,13 @@ constexpr auto patience = std::chrono::seconds(60);
 bool Tmux::wait_for(const std::string& text, int times)
 {
     for (const auto until = std::chrono::steady_clock::now() + patience; std::chrono::steady_clock::now() < until;) {
-        std::string s = screen(true);
-        int found = 0;
-        for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++found;
-        if (found >= times) return true;
+        // On the rows as they are joined or as they show, whichever has it.
+        for (bool joined : {true, false}) {
+            const std::string s = screen(true, joined);
+            int found = 0;
+            for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++found;
+            if (found >= times) return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

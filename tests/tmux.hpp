@@ -26,15 +26,15 @@ public:
     // A command typed at the shell's prompt, and Enter.
     void command(const std::string& line);
 
-    // The screen, rows as lines, wrapped rows joined; from the start of the
-    // history with `history`.
-    std::string screen(bool history = false);
+    // The screen, rows as lines, wrapped rows joined unless `joined` is
+    // false; from the start of the history with `history`.
+    std::string screen(bool history = false, bool joined = true);
     // The cursor, column and row.
     std::pair<int, int> cursor();
     // What tmux tells of the window, as display-message formats it ("#{cursor_flag}").
     std::string display(const std::string& format);
-    // Waits up to ten seconds for `text` on the screen or in the history,
-    // `times` times over.
+    // Waits for `text` on the screen or in the history, `times` times
+    // over, its rows joined or as they show.
     bool wait_for(const std::string& text, int times = 1);
     // Waits for a file to hold `text` (or anything at all).
     bool wait_for_file(const std::string& path, const std::string& text = "");

@@ -188,6 +188,7 @@ struct Step {
 struct Session {
     std::string screen;
     bool terminal_as_found;
+    std::string rows = {};  // the screen as its rows show it, wrapped rows apart
 };
 
 // `command` run in a tmux pane of its own, the steps taken as the screen
@@ -195,9 +196,9 @@ struct Session {
 // settings are as they were before it.  Wine's console gives the terminal
 // back as it closes, after the program has ended: its settings are waited
 // for, up to 10 s, before they are compared.
-Session in_tmux(const std::string& command, const std::vector<Step>& steps)
+Session in_tmux(const std::string& command, const std::vector<Step>& steps, int columns = 80)
 {
-    tests::Tmux t(80, 40);
+    tests::Tmux t(columns, 40);
     const std::string before = t.path("before"), after = t.path("after");
     t.command("stty -g > " + before);
     t.command("echo begin; " + command + "; echo exit $?; for i in $(seq 100); do stty -g > " + after +
@@ -209,7 +210,8 @@ Session in_tmux(const std::string& command, const std::vector<Step>& steps)
         if (!s.shown.empty() && !t.wait_for(s.shown, 1)) break;
     }
     t.wait_for_file(after);
-    return {t.screen(true), tests::read_file(after) == tests::read_file(before) && !tests::read_file(after).empty()};
+    return {t.screen(true), tests::read_file(after) == tests::read_file(before) && !tests::read_file(after).empty(),
+            t.screen(true, false)};
 }
 
 // What the persona said on the screen: the rows the command wrote, from
@@ -278,6 +280,35 @@ TEST_F(WindowsConsole, TheEditsOfTheTypingTableGiveTheEnginesReplies)
             EXPECT_TRUE(wine.terminal_as_found) << persona << " " << locale;
         }
     }
+}
+
+// A line longer than the console is wide, typed a key at a time, takes the
+// rows it takes natively: each key's echo moves the cursor up to the
+// line's first row and erases what follows it, which Wine's console keeps
+// as text unless they are made with its own calls.
+TEST_F(WindowsConsole, ALineWiderThanTheConsoleTakesTheRowsItTakesNatively)
+{
+    const std::string first_row = "]] " + std::string(97, 'a'), typed = first_row + "\n" + std::string(13, 'a');
+    std::vector<Step> steps = {{"", "", 1}, {"たろう", "Enter", 2}};
+    for (int i = 0; i < 110; ++i) steps.push_back({"a", ""});
+    steps.push_back({"", "", 0, typed});
+    steps.push_back({"", "BSpace Left Left", 0});
+    steps.push_back({"b", "Enter", 3});
+    steps.push_back({"q", "Enter", 4});
+    steps.push_back({"y", "Enter", 0});
+    const std::string arguments = "--at 12:34:56 adult";
+    const Session wine =
+        in_tmux(wine_command("LC_ALL=C.UTF-8", exe({"chatterbot", nullptr, nullptr}), arguments), steps, 100);
+    const Session native =
+        in_tmux("env LC_ALL=C.UTF-8 " + tests::program_path("CHATTERBOT") + " " + arguments, steps, 100);
+    const std::string edited = first_row + "\n" + std::string(10, 'a') + "baa\n";
+    EXPECT_NE(native.rows.find(edited), std::string::npos) << native.rows;
+    auto from_begin = [](std::string rows) {
+        rows.erase(rows.find_last_not_of('\n') + 1);
+        return rows.substr(std::min(rows.find("\nbegin\n"), rows.size()));
+    };
+    EXPECT_EQ(from_begin(wine.rows), from_begin(native.rows)) << wine.rows;
+    EXPECT_NE(wine.screen.find("exit 1"), std::string::npos) << wine.screen;
 }
 
 // chatbot.exe and babybot.exe themselves: the greeting as the native
