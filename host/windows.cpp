@@ -30,6 +30,7 @@
 
 #include "cp932/utf8.hpp"
 #include "host/host.hpp"
+#include "pc9801/sequences.hpp"
 
 namespace host {
 
@@ -127,11 +128,11 @@ long failed()
 
 // --- The console's output: UTF-8 written as UTF-16 -------------------------
 
-bool write_wide(const wchar_t* text, std::size_t size)
+bool write_wide(const wchar_t* text, std::size_t size, HANDLE to = output_handle())
 {
     while (size > 0) {
         DWORD n = 0;
-        if (!WriteConsoleW(output_handle(), text, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
+        if (!WriteConsoleW(to, text, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
         text += n;
         size -= n;
     }
@@ -197,10 +198,14 @@ CONSOLE_SCREEN_BUFFER_INFO screen_info()
     return info;
 }
 
-void note_lowest_row()
+// The screen as it is, its cursor's row noted as the lowest the output
+// has reached when it is.
+CONSOLE_SCREEN_BUFFER_INFO noted_screen_info()
 {
+    const CONSOLE_SCREEN_BUFFER_INFO info = screen_info();
     Console& c = console();
-    c.lowest_row = std::max(c.lowest_row, screen_info().dwCursorPosition.Y);
+    c.lowest_row = std::max(c.lowest_row, info.dwCursorPosition.Y);
+    return info;
 }
 
 // Spaces from `at` to the end of its row, the cursor left where it was.
@@ -227,8 +232,7 @@ bool console_command(char final)
         if (d < '0' || d > '9' || n > 9999) return false;
         n = n * 10 + (d - '0');
     }
-    note_lowest_row();
-    const CONSOLE_SCREEN_BUFFER_INFO info = screen_info();
+    const CONSOLE_SCREEN_BUFFER_INFO info = noted_screen_info();
     const COORD was = info.dwCursorPosition;
     const SHORT width = info.dwSize.X;
     COORD to = was;
@@ -268,7 +272,7 @@ bool write_console(const char* bytes, std::size_t size)
             c.command[c.command_size++] = b;
             continue;
         }
-        const bool more = c.command_size == 1 ? b == '[' : (b >= '0' && b <= '9') || b == ';';
+        const bool more = c.command_size == 1 ? b == '[' : pc9801::is_parameter_byte(b);
         if (more && c.command_size < sizeof c.command) {
             c.command[c.command_size++] = b;
             continue;
@@ -284,7 +288,7 @@ bool write_console(const char* bytes, std::size_t size)
         if (b == '\x1b') --i;  // it begins the next
     }
     if (!write_utf8(bytes + text, (c.command_size > 0 ? text : size) - text)) return false;
-    note_lowest_row();
+    noted_screen_info();
     return true;
 }
 
@@ -578,11 +582,7 @@ bool write_message_to_console(int stream, std::string_view utf8)
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide, 4096);
     if (n <= 0) return false;
     std::fflush(stream == 1 ? stdout : stderr);
-    for (const wchar_t* at = wide; at < wide + n;) {
-        DWORD written = 0;
-        if (!WriteConsoleW(to, at, static_cast<DWORD>(wide + n - at), &written, nullptr) || written == 0) return true;
-        at += written;
-    }
+    write_wide(wide, static_cast<std::size_t>(n), to);  // a failure there is nowhere to tell
     return true;
 }
 const char* console_locale() { return console().output ? "C.UTF-8" : nullptr; }
