@@ -61,11 +61,11 @@ public:
 
 pid_t spawn(const std::vector<std::string>& argv)
 {
+    std::vector<char*> args;  // made before the fork: see exec_child in run_program.cpp
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         execv(args[0], args.data());
@@ -99,11 +99,11 @@ Silent never_typing(const std::vector<std::string>& argv)
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {"", 0};
     const auto began = std::chrono::steady_clock::now();
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         dup2(in[0], 0), dup2(out[1], 1), dup2(out[1], 2);
         close(in[0]), close(in[1]), close(out[0]), close(out[1]);
         execv(args[0], args.data());

@@ -50,25 +50,37 @@ std::vector<std::string> child_environment(const Launch& l)
     return env;
 }
 
-[[noreturn]] void exec_child(const Launch& l)
+// What the child is given, made before the fork: a process with threads
+// may fork while one of them holds the allocator's lock, and the child,
+// which has only the forking thread, would wait for it for ever.
+struct Exec {
+    explicit Exec(const Launch& l) : launch(l), environment(child_environment(l))
+    {
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        argv.push_back(const_cast<char*>(l.program.c_str()));
+        for (const std::string& a : l.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+    }
+    const Launch& launch;
+    std::vector<std::string> environment;
+    std::vector<char*> envp, argv;
+};
+
+// In the child: only calls that are safe after a fork.
+[[noreturn]] void exec_child(const Exec& e)
 {
-    if (!l.errors_to.empty()) {
-        int errors = open(l.errors_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!e.launch.errors_to.empty()) {
+        int errors = open(e.launch.errors_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errors >= 0) dup2(errors, 2), close(errors);
     }
-    auto env = child_environment(l);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>(l.program.c_str())};
-    for (const std::string& a : l.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execve(l.program.c_str(), argv.data(), envp.data());
+    execve(e.launch.program.c_str(), e.argv.data(), e.envp.data());
     _exit(127);
 }
 
 Child start(const Launch& l)
 {
+    const Exec e(l);
     Child c;
     if (l.terminal) {
         int master;
@@ -87,7 +99,7 @@ Child start(const Launch& l)
         settings.c_cc[VEOF] = 4;
         winsize size{25, 80, 0, 0};
         c.pid = forkpty(&master, nullptr, &settings, &size);
-        if (c.pid == 0) exec_child(l);
+        if (c.pid == 0) exec_child(e);
         c.to_child = c.from_child = master;
         return c;
     }
@@ -98,7 +110,7 @@ Child start(const Launch& l)
         dup2(in[0], 0);
         dup2(out[1], 1);
         close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-        exec_child(l);
+        exec_child(e);
     }
     close(in[0]);
     close(out[1]);

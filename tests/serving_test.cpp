@@ -71,7 +71,11 @@ pid_t start_server(int port, const ServeTcp& how = {})
 pid_t start_listening_server(int port, const ServeTcp& how = {})
 {
     const pid_t server = start_server(port, how);
-    const int probe = connect_to(port);
+    // Thirty seconds at most: a sanitized build's first start on a busy
+    // machine may take longer than one try's five.
+    int probe = -1;
+    for (int tries = 0; tries < 6 && probe < 0; ++tries) probe = connect_to(port);
+    EXPECT_GE(probe, 0) << "serve-tcp did not listen on port " << port;
     if (probe >= 0) close(probe);
     return server;
 }
@@ -466,7 +470,7 @@ protected:
     }
 
     // Field `n` of `machine`'s row of "show stat" (7: the sessions it has
-    // had; 36: the last check's status).
+    // had; 17: its status; 45: the errors the traffic met).
     std::string stat_field(const std::string& table, const char* machine, int n) const
     {
         const std::size_t at = table.find(std::string("machines,") + machine + ",");
@@ -517,9 +521,13 @@ TEST_F(Balancer, AMachineThatDiesLosesNoNewUser)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (std::thread& c : clients) c.join();
-    // Taken out by the users' refused connections (HANA, "health analyze"),
-    // not by a check that failed on it (L4CON).
-    EXPECT_NE(stat_field(stat(), "machine2", 36), "L4CON") << "the checks noticed: the test tried nothing";
+    // Taken out by the users' refused connections (HAProxy's "hanafail"),
+    // not by the checks.  Its last check's status would not tell: a check of
+    // the machine once it is down fails too, and a slow run lasts past the
+    // first.
+    const std::string after = stat();
+    EXPECT_EQ(stat_field(after, "machine2", 17), "DOWN") << after;
+    EXPECT_GE(std::atoi(stat_field(after, "machine2", 45).c_str()), 1) << "the checks noticed: the test tried nothing\n" << after;
 
     int whole_before = 0;
     for (std::size_t k = 0; k < users; ++k) {
