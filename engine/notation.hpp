@@ -179,13 +179,8 @@ constexpr std::size_t written_keywords(const notation::Script& w)
     return n;
 }
 
-// How many keys the rules' index has: the written keywords' heads (a
-// one-byte keyword's, apart), each once.
-constexpr std::uint32_t written_key(const notation::Keyword& k)
-{
-    return std::uint32_t{static_cast<unsigned char>(k[0])} << 9 |
-           (k.size() >= 2 ? std::uint32_t{static_cast<unsigned char>(k[1])} : single_byte_slot);
-}
+// A written keyword's key in the rules' index, as index_key gives it.
+constexpr std::uint32_t written_key(const notation::Keyword& k) { return index_key(Keyword({}, k)); }
 
 // How many blocks: one for each byte a written keyword begins with, and the empty one.
 constexpr std::size_t written_index_blocks(const notation::Script& w)
@@ -193,25 +188,30 @@ constexpr std::size_t written_index_blocks(const notation::Script& w)
     std::array<bool, 256> begins{};
     for (const notation::Rule& rule : w.rules)
         for (const notation::Keyword& k : rule.keywords)
-            if (!k.empty()) begins[static_cast<unsigned char>(k[0])] = true;
+            if (!k.empty()) begins[written_key(k) >> 9] = true;
     std::size_t n = 1;
     for (bool b : begins) n += b;
     return n;
 }
 
+// Whether a keyword before rule r's k-th, in rule-then-keyword order, has its key.
+constexpr bool key_written_before(const notation::Script& w, std::size_t r, std::size_t k)
+{
+    const std::uint32_t key = written_key(w.rules[r].keywords[k]);
+    for (std::size_t i = 0; i < r * max_keywords + k; ++i) {
+        const notation::Keyword& before = w.rules[i / max_keywords].keywords[i % max_keywords];
+        if (!before.empty() && written_key(before) == key) return true;
+    }
+    return false;
+}
+
+// How many keys the rules' index has: the written keywords' keys, each once.
 constexpr std::size_t written_index_runs(const notation::Script& w)
 {
     std::size_t n = 0;
     for (std::size_t r = 0; r < w.rules.size(); ++r)
-        for (std::size_t k = 0; k < max_keywords; ++k) {
-            const notation::Keyword& here = w.rules[r].keywords[k];
-            if (here.empty()) continue;
-            bool seen = false;  // the key of a keyword before it
-            for (std::size_t r2 = 0; r2 <= r && !seen; ++r2)
-                for (std::size_t k2 = 0; k2 < (r2 == r ? k : max_keywords) && !seen; ++k2)
-                    seen = !w.rules[r2].keywords[k2].empty() && written_key(w.rules[r2].keywords[k2]) == written_key(here);
-            n += !seen;
-        }
+        for (std::size_t k = 0; k < max_keywords; ++k)
+            n += !w.rules[r].keywords[k].empty() && !key_written_before(w, r, k);
     return n;
 }
 

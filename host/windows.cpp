@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,11 +227,12 @@ bool erase_row_from(COORD at, SHORT width)
 bool console_command(char final)
 {
     Console& c = console();
-    const std::string_view parameters(c.command + 2, c.command_size - 2);
-    int n = 0;
-    for (char d : parameters) {
-        if (d < '0' || d > '9' || n > 9999) return false;
-        n = n * 10 + (d - '0');
+    const char* const parameters = c.command + 2;
+    const char* const end = c.command + c.command_size;
+    int n = 0;  // none: 0
+    if (parameters != end) {
+        const std::from_chars_result read = std::from_chars(parameters, end, n);
+        if (read.ec != std::errc{} || read.ptr != end || n > 99999) return false;  // far past any console
     }
     const CONSOLE_SCREEN_BUFFER_INFO info = noted_screen_info();
     const COORD was = info.dwCursorPosition;

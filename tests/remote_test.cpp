@@ -59,11 +59,19 @@ public:
     std::string folder;
 };
 
-pid_t spawn(const std::vector<std::string>& argv)
+// `argv` as execv takes it, made before a fork: a child of a process with
+// threads allocates nothing (see exec_child in run_program.cpp).
+std::vector<char*> exec_arguments(const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;  // made before the fork: see exec_child in run_program.cpp
+    std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    return args;
+}
+
+pid_t spawn(const std::vector<std::string>& argv)
+{
+    const std::vector<char*> args = exec_arguments(argv);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
@@ -99,9 +107,7 @@ Silent never_typing(const std::vector<std::string>& argv)
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {"", 0};
     const auto began = std::chrono::steady_clock::now();
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    const std::vector<char*> args = exec_arguments(argv);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0), dup2(out[1], 1), dup2(out[1], 2);
