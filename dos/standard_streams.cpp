@@ -198,7 +198,7 @@ private:
     void write_raw(std::string_view text)
     {
         for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos; text.remove_prefix(lf + 1)) {
-            append(text.substr(0, lf));
+            append({text.data(), lf});
             append("\r\n");
         }
         append(text);
@@ -213,7 +213,7 @@ private:
         constexpr std::size_t least = 256;   // a block with room for less of the text goes out first
         while (!text.empty()) {
             if (recoding_) {
-                const std::string_view p = text.substr(0, piece);
+                const std::string_view p(text.data(), std::min(text.size(), piece));
                 text.remove_prefix(p.size());
                 char utf8[terminal::OutputConverter::room_for(piece)];
                 put_utf8({utf8, converter_.convert(p, utf8)});
@@ -224,7 +224,7 @@ private:
                 hand_over();
                 continue;
             }
-            const std::string_view p = text.substr(0, fits);
+            const std::string_view p(text.data(), std::min(text.size(), fits));
             text.remove_prefix(p.size());
             length_ += converter_.convert(p, block_ + length_);
         }

@@ -206,7 +206,7 @@ void render_reply(Output& out, const PersonaScript& script, const Reply& reply, 
     // A sound script has an argument for every "%s" (see check_reply): a
     // body without arguments is shown as it is, without a look for one.
     for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {
-        out.add(body.substr(0, at));
+        out.add({body.data(), at});
         out.add(reply.args[arg] == ReplyArg::Line ? line : name);
         body.remove_prefix(at + 2);
     }

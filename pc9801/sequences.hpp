@@ -73,8 +73,8 @@ constexpr bool is_console_sequence(std::string_view s)
 {
     if (s.size() == 2 && s[0] == '\x1b') return is_one_of(two_byte_finals, s[1]);
     if (s.size() < 3 || s[0] != csi[0] || s[1] != csi[1]) return false;
-    for (char c : s.substr(2, s.size() - 3))
-        if (!is_parameter_byte(c)) return false;
+    for (std::size_t i = 2; i + 1 < s.size(); ++i)
+        if (!is_parameter_byte(s[i])) return false;
     return is_computed_final(s.back());
 }
 

@@ -96,6 +96,8 @@ Replay::Replay(const Transcript& t, const char* name, const TurnNames& names, co
 {
 }
 
+Replay::~Replay() = default;
+
 std::size_t Replay::read_input(char* into, std::size_t room)
 {
     if (typed_at_ == 0) compare_said();

@@ -41,6 +41,10 @@ private:
 class Replay final : public engine::MemoryHost {
 public:
     Replay(const Transcript& t, const char* name, const TurnNames& names, const messages::Catalogue* language);
+    // Out of line, as the constructor is: the host's virtual table is then
+    // made here alone, with this library's type information, and not again
+    // in a program built without it.
+    ~Replay() override;
 
     std::size_t read_input(char* into, std::size_t room) override;
     void traced(const engine::Turn& turn) override { spoke_ = names_(turn); }

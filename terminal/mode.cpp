@@ -1,5 +1,6 @@
 #include "terminal/mode.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/host.hpp"
@@ -22,7 +23,7 @@ std::string_view codeset_of(std::string_view locale)
     if (dot == std::string_view::npos) return {};
     std::string_view rest = locale;
     rest.remove_prefix(dot + 1);
-    return rest.substr(0, rest.find('@'));
+    return {rest.data(), std::min(rest.find('@'), rest.size())};
 }
 
 bool is_shift_jis(std::string_view codeset)

@@ -25,7 +25,7 @@ constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_righ
 constexpr bool begins_translated(char third) { return third == '>' || third == '2'; }
 static_assert([] {
     for (const pc9801::VtMeaning& m : pc9801::vt_meanings)
-        if (m.pc98.size() > 1 && !(m.pc98.size() >= 4 && m.pc98.substr(0, 2) == "\x1b[" && begins_translated(m.pc98[2])))
+        if (m.pc98.size() > 1 && !(m.pc98.size() >= 4 && m.pc98[0] == esc && m.pc98[1] == '[' && begins_translated(m.pc98[2])))
             return false;
     return true;
 }());
@@ -33,7 +33,7 @@ static_assert([] {
 bool is_colour_sequence(std::string_view s)
 {
     return s == pc9801::default_attributes ||
-           (s.size() == 5 && s.substr(0, 3) == "\x1b[3" && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
+           (s.size() == 5 && s[0] == esc && s[1] == '[' && s[2] == '3' && s[3] >= '0' && s[3] <= '7' && s[4] == 'm');
 }
 
 // The VT meaning of a PC-9801 sequence with a meaning of its own, or null.
@@ -254,8 +254,8 @@ inline std::string_view OutputConverter::vt_form(std::string_view s, bool known)
 {
     if (s.size() >= 4 && begins_translated(s[2]))
         if (const std::string_view* vt = vt_translation(s)) return *vt;
-    if (no_colour_ && is_colour_sequence(s)) return s.substr(0, 0);  // nothing, where the sequence was
-    return known ? s : s.substr(0, 0);                               // a sequence the console does not know
+    if (no_colour_ && is_colour_sequence(s)) return {s.data(), 0};  // nothing, where the sequence was
+    return known ? s : std::string_view{s.data(), 0};               // a sequence the console does not know
 }
 
 std::string_view OutputConverter::vt_form(std::string_view s) const
@@ -334,10 +334,10 @@ std::size_t message_for_terminal(std::string_view utf8, char* out, std::size_t r
 {
     std::size_t size = 0;
     if (mode_for(locale_from_environment()) == Mode::raw) {
-        for (std::size_t i = 0; i < utf8.size() && size + 2 <= room;) {
-            const cp932::Utf8Sequence s = cp932::decode_utf8(utf8.substr(i));
+        while (!utf8.empty() && size + 2 <= room) {
+            const cp932::Utf8Sequence s = cp932::decode_utf8(utf8);
             const unsigned code = s.length ? cp932::code_of(s.code_point) : cp932::no_code;
-            i += s.length ? s.length : 1;
+            utf8.remove_prefix(s.length ? s.length : 1);
             if (code == cp932::no_code) out[size++] = '?';
             else if (code >= 0x100) out[size++] = static_cast<char>(code >> 8), out[size++] = static_cast<char>(code & 0xFF);
             else out[size++] = static_cast<char>(code);
@@ -377,7 +377,7 @@ void write_message(std::string_view utf8)
 {
     if (host::write_message_to_console(2, utf8)) return;
     char text[4 * 4096];
-    host::write_error_line({text, message_for_terminal(utf8.substr(0, 4096), text, sizeof text)});
+    host::write_error_line({text, message_for_terminal({utf8.data(), std::min<std::size_t>(utf8.size(), 4096)}, text, sizeof text)});
 }
 
 }  // namespace terminal

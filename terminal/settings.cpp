@@ -118,14 +118,17 @@ TerminalSettings terminal_settings_for(std::string_view locale, const char* (*in
 
 namespace {
 
-// Whether `s` is `lower`, ASCII letters in either case.
-bool equals_folded(std::string_view s, std::string_view lower)
+// Whether `s` begins with `lower`, ASCII letters in either case.
+bool begins_folded(std::string_view s, std::string_view lower)
 {
-    if (s.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
+    if (s.size() < lower.size()) return false;
+    for (std::size_t i = 0; i < lower.size(); ++i)
         if ((s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i]) != lower[i]) return false;
     return true;
 }
+
+// Whether `s` is `lower`, ASCII letters in either case.
+bool equals_folded(std::string_view s, std::string_view lower) { return s.size() == lower.size() && begins_folded(s, lower); }
 
 }  // namespace
 
@@ -133,7 +136,7 @@ bool names_utf8(std::string_view codeset) { return equals_folded(codeset, "utf-8
 
 bool names_a_utf8(std::string_view codeset)
 {
-    return equals_folded(codeset.substr(0, 5), "utf-8") || equals_folded(codeset.substr(0, 4), "utf8");
+    return begins_folded(codeset, "utf-8") || begins_folded(codeset, "utf8");
 }
 
 TerminalSettings terminal_settings_from_environment()
