@@ -19,10 +19,7 @@ const Catalogue* catalogue_for(std::string_view language)
 namespace {
 
 // A locale's or a list entry's language: "ja" of "ja_JP.UTF-8@x".
-std::string_view language_of(std::string_view name)
-{
-    return {name.data(), std::min(name.find_first_of("_.@"), name.size())};
-}
+std::string_view language_of(std::string_view name) { return name.substr(0, name.find_first_of("_.@")); }
 
 }  // namespace
 
@@ -32,7 +29,7 @@ const Catalogue* catalogue_for(std::string_view languages, std::string_view loca
     if (own.empty() || own == "C" || own == "POSIX") return nullptr;
     while (!languages.empty()) {
         const std::size_t colon = std::min(languages.find(':'), languages.size());
-        const std::string_view language = language_of({languages.data(), colon});
+        const std::string_view language = language_of(languages.substr(0, colon));
         if (language == "en") return nullptr;
         if (const Catalogue* c = catalogue_for(language)) return c;
         languages.remove_prefix(std::min(colon + 1, languages.size()));
@@ -60,7 +57,7 @@ void each_piece(std::string_view text, std::initializer_list<std::string_view> a
             put(arguments.begin()[n - 1]);
             i += 2;
         } else {
-            put({text.data() + i, 1});
+            put(text.substr(i, 1));
         }
     }
 }
