@@ -25,7 +25,8 @@ constexpr bool is_special(unsigned char c) { return c == esc || c == cursor_righ
 constexpr bool begins_translated(char third) { return third == '>' || third == '2'; }
 static_assert([] {
     for (const pc9801::VtMeaning& m : pc9801::vt_meanings)
-        if (m.pc98.size() > 1 && !(m.pc98.size() >= 4 && m.pc98[0] == esc && m.pc98[1] == '[' && begins_translated(m.pc98[2])))
+        if (m.pc98.size() > 1 &&
+            !(m.pc98.size() >= 4 && m.pc98[0] == esc && m.pc98[1] == '[' && begins_translated(m.pc98[2])))
             return false;
     return true;
 }());
@@ -377,7 +378,8 @@ void write_message(std::string_view utf8)
 {
     if (host::write_message_to_console(2, utf8)) return;
     char text[4 * 4096];
-    host::write_error_line({text, message_for_terminal({utf8.data(), std::min<std::size_t>(utf8.size(), 4096)}, text, sizeof text)});
+    const std::string_view head(utf8.data(), std::min<std::size_t>(utf8.size(), 4096));
+    host::write_error_line({text, message_for_terminal(head, text, sizeof text)});
 }
 
 }  // namespace terminal

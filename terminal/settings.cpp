@@ -128,7 +128,10 @@ bool begins_folded(std::string_view s, std::string_view lower)
 }
 
 // Whether `s` is `lower`, ASCII letters in either case.
-bool equals_folded(std::string_view s, std::string_view lower) { return s.size() == lower.size() && begins_folded(s, lower); }
+bool equals_folded(std::string_view s, std::string_view lower)
+{
+    return s.size() == lower.size() && begins_folded(s, lower);
+}
 
 }  // namespace
 
