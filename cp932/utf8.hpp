@@ -36,39 +36,21 @@ constexpr std::size_t put_utf8(char32_t cp, char* out)
     return 4;
 }
 
-// What a byte says as the first of a sequence, after the table of
-// well-formed byte sequences in the Unicode Standard (its chapter 3): the
-// sequence's length, 0 for a byte that begins none (a continuation byte, or
-// one no well-formed sequence starts with), and the range the second byte
-// must lie in.  The range is what rules out overlong forms, surrogates and
-// code points past U+10FFFF, so that the bytes after the second need only
-// be continuation bytes.
-struct Utf8Lead {
-    std::uint8_t length;
-    std::uint8_t low, high;  // of the second byte
+// The length of the sequence a byte begins, after the table of well-formed
+// byte sequences in the Unicode Standard (its chapter 3), or 0 for a byte
+// that begins none: a continuation byte, or one no well-formed sequence
+// starts with (0xC0, 0xC1, 0xF5 and up).
+struct Utf8Lengths {
+    std::uint8_t of[256];
 };
-struct Utf8Leads {
-    Utf8Lead of[256];
-};
-inline constexpr Utf8Leads utf8_leads = [] {
-    Utf8Leads t{};
-    for (unsigned b = 0; b < 0x100; ++b) {
-        Utf8Lead& l = t.of[b];
-        l = {0, 0x80, 0xBF};
-        if (b < 0x80) l.length = 1;
-        else if (b >= 0xC2 && b <= 0xDF) l.length = 2;
-        else if (b >= 0xE0 && b <= 0xEF) l.length = 3;
-        else if (b >= 0xF0 && b <= 0xF4) l.length = 4;
-    }
-    t.of[0xE0].low = 0xA0;   // no overlong form
-    t.of[0xED].high = 0x9F;  // no surrogate
-    t.of[0xF0].low = 0x90;   // no overlong form
-    t.of[0xF4].high = 0x8F;  // nothing past U+10FFFF
+inline constexpr Utf8Lengths utf8_lengths = [] {
+    Utf8Lengths t{};
+    for (unsigned b = 0; b < 0x100; ++b)
+        t.of[b] = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     return t;
 }();
 
-// The length of the sequence a byte begins, or 0 for a byte that begins none.
-constexpr std::size_t utf8_length(unsigned char lead) { return utf8_leads.of[lead].length; }
+constexpr std::size_t utf8_length(unsigned char lead) { return utf8_lengths.of[lead]; }
 
 constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -81,22 +63,29 @@ struct Utf8Sequence {
 // 0 where the bytes are not UTF-8: a byte that begins no sequence, a
 // continuation byte missing or cut off by the end of `text`, an overlong
 // form, a surrogate, a code point past U+10FFFF.
+//
+// A continuation byte's six bits are the byte with its top bit turned off;
+// any other byte gives 0x40 or more.  The code point then says the rest,
+// as the table's ranges for the second byte do: below the least of its
+// length is an overlong form.
 constexpr Utf8Sequence decode_utf8(std::string_view text)
 {
     auto byte = [text](std::size_t i) { return char32_t{static_cast<unsigned char>(text[i])}; };
     const char32_t b0 = byte(0);
     if (b0 < 0x80) return {1, b0};
-    const Utf8Lead lead = utf8_leads.of[b0];
-    if (lead.length == 0 || text.size() < lead.length) return {0, 0};
-    const char32_t b1 = byte(1);
-    if (b1 < lead.low || b1 > lead.high) return {0, 0};
-    if (lead.length == 2) return {2, (b0 & 0x1F) << 6 | (b1 & 0x3F)};
-    const char32_t b2 = byte(2);
-    if (!is_continuation(static_cast<unsigned char>(b2))) return {0, 0};
-    if (lead.length == 3) return {3, (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)};
-    const char32_t b3 = byte(3);
-    if (!is_continuation(static_cast<unsigned char>(b3))) return {0, 0};
-    return {4, (b0 & 0x07) << 18 | (b1 & 0x3F) << 12 | (b2 & 0x3F) << 6 | (b3 & 0x3F)};
+    const std::size_t length = utf8_length(static_cast<unsigned char>(b0));
+    if (length == 0 || text.size() < length) return {0, 0};
+    const char32_t c1 = byte(1) ^ 0x80;
+    if (length == 2) return c1 < 0x40 ? Utf8Sequence{2, (b0 & 0x1F) << 6 | c1} : Utf8Sequence{0, 0};
+    const char32_t c2 = byte(2) ^ 0x80;
+    if (length == 3) {
+        const char32_t cp = (b0 & 0x0F) << 12 | c1 << 6 | c2;
+        return (c1 | c2) < 0x40 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? Utf8Sequence{3, cp}
+                                                                              : Utf8Sequence{0, 0};
+    }
+    const char32_t c3 = byte(3) ^ 0x80;
+    const char32_t cp = (b0 & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
+    return (c1 | c2 | c3) < 0x40 && cp >= 0x10000 && cp <= 0x10FFFF ? Utf8Sequence{4, cp} : Utf8Sequence{0, 0};
 }
 
 }  // namespace cp932

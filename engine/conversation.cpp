@@ -132,19 +132,31 @@ void render_all(Output& out, const PersonaScript& script, std::span<const Reply>
 
 }  // namespace
 
-// Byte by byte, stopping at the first difference: most keywords differ from
-// a line in their first or second byte.
-bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text)
+namespace {
+
+// Whether the text begins with the keyword's bytes, of which the first
+// `known` are known to be there.  Byte by byte, stopping at the first
+// difference: most keywords differ from a line in their first bytes.
+bool matches_from(const PersonaScript& script, const Keyword& keyword, std::string_view text, std::size_t known)
 {
     if (text.size() < keyword.length) return false;
-    const std::string_view bytes = script.text(keyword.text);
-    for (std::size_t i = 0; i < keyword.length; ++i)
+    const char* const bytes = script.text(keyword.text).data();
+    for (std::size_t i = known; i < keyword.length; ++i)
         if (text[i] != bytes[i]) return false;
     return true;
 }
 
+}  // namespace
+
+bool keyword_matches(const PersonaScript& script, const Keyword& keyword, std::string_view text)
+{
+    return matches_from(script, keyword, text, 0);
+}
+
 // Rules in order, and their keywords in order, of those whose keyword
-// begins with the line's first bytes (the rules' index).
+// begins with the line's first bytes (the rules' index): a keyword of two
+// bytes or more found by the line's first two has them, and the rest of it
+// decides.
 const Rule* find_rule(const PersonaScript& script, std::string_view line, std::size_t* keyword)
 {
     const RuleIndex& index = script.rule_index;
@@ -161,7 +173,7 @@ const Rule* find_rule(const PersonaScript& script, std::string_view line, std::s
         for (std::uint32_t i = longer->start; i < longer->start + longer->count; ++i) {
             const KeywordPlace place = index.places[i];
             if (first_single && *first_single < place) break;
-            if (keyword_matches(script, script.rules[place.rule].keywords[place.keyword], line)) {
+            if (matches_from(script, script.rules[place.rule].keywords[place.keyword], line, 2)) {
                 if (keyword) *keyword = place.keyword;
                 return &script.rules[place.rule];
             }

@@ -45,15 +45,13 @@ struct ScriptText {
 // A keyword matches a text that begins with its bytes.
 struct Keyword {
     ScriptText text;
-    std::uint16_t head = 0;   // its first two bytes (one, for a one-byte keyword) and
-    std::uint16_t mask = 0;   // which of them count: to pass over a keyword fast
+    std::uint16_t head = 0;   // its first two bytes (one, for a one-byte keyword): its place in the rules' index
     std::uint8_t length = 0;  // bytes compared: always the text's own size
 
     constexpr Keyword() = default;
     // The keyword of `bytes`, which lie at `text` (of at most 255 bytes).
     constexpr Keyword(ScriptText t, std::string_view bytes)
-        : text(t), head(head_of(bytes)), mask(bytes.size() >= 2 ? 0xFFFF : bytes.size() == 1 ? 0xFF00 : 0),
-          length(static_cast<std::uint8_t>(bytes.size()))
+        : text(t), head(head_of(bytes)), length(static_cast<std::uint8_t>(bytes.size()))
     {
     }
 

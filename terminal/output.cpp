@@ -104,41 +104,42 @@ std::size_t OutputConverter::convert(std::string_view cp932, char* out)
 // memory.  The rare sequences and controls write through out_.
 void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 {
-    std::size_t i = resume(p, 0, n);  // what the last call left unfinished
+    const unsigned char* at = p + resume(p, 0, n);  // what the last call left unfinished
+    const unsigned char* const end = p + n;
     char* out = out_;
 
-    while (i < n) {
-        const unsigned char c = p[i];
+    while (at < end) {
+        const unsigned char c = *at;
         if (c >= 0x80) {
             // Double-byte characters, one after the other, as most text is.
-            for (std::uint32_t form; i + 1 < n && (form = cp932::pair_form(p[i], p[i + 1])) != 0; i += 2)
+            for (std::uint32_t form; at + 1 < end && (form = cp932::pair_form(at[0], at[1])) != 0; at += 2)
                 out += cp932::put_form(form, out);
-            if (i == n || p[i] < 0x80) continue;
-            const unsigned char b = p[i++];
+            if (at == end || *at < 0x80) continue;
+            const unsigned char b = *at++;
             if (!cp932::is_lead(b))
                 out += cp932::put_form(cp932::single_form(b), out);  // half-width katakana, or no CP932
-            else if (i == n)
+            else if (at == end)
                 lead_ = b;  // its trail comes with the next call, or never
             else
                 out += cp932::put_form(cp932::replacement_form, out);  // a lead byte without a trail
         } else if (!is_special(c)) {
             // ASCII is itself in UTF-8; a byte at a time, as runs are short.
             do
-                *out++ = static_cast<char>(p[i++]);
-            while (i < n && plain.of[p[i]]);
-        } else if (bool known; const std::size_t whole = c == esc ? whole_sequence(p + i, n - i, out, known) : 0) {
+                *out++ = static_cast<char>(*at++);
+            while (at < end && plain.of[*at]);
+        } else if (bool known; const std::size_t whole = c == esc ? whole_sequence(at, static_cast<std::size_t>(end - at), out, known) : 0) {
             // A sequence whole in this text, as a reply's colour and reset
             // are, copied as it was found; what it becomes takes its place.
-            const std::string_view s{reinterpret_cast<const char*>(p + i), whole};
+            const std::string_view s{reinterpret_cast<const char*>(at), whole};
             const std::string_view vt = vt_form(s, known);
             if (vt.data() != s.data() || vt.size() != whole) std::memcpy(out, vt.data(), vt.size());
             out += vt.size();
-            i += whole;
+            at += whole;
         } else {
             out_ = out;
             // A trail byte is never one of these, so they cannot split a character.
-            control(p[i++]);
-            i = resume(p, i, n);
+            control(*at++);
+            at = p + resume(p, static_cast<std::size_t>(at - p), n);
             out = out_;
         }
     }
@@ -170,20 +171,23 @@ std::size_t OutputConverter::resume(const unsigned char* p, std::size_t i, std::
 std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n, char* out, bool& known)
 {
     if (n < 3 || p[1] != '[') return 0;
+    const std::size_t limit = std::min(n, sizeof sequence_);
     out[0] = esc;
     out[1] = '[';
     bool parameters = true;  // every byte so far one of the console's parameters
-    for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
-        out[i] = static_cast<char>(p[i]);
-        switch (csi_bytes.of[p[i]]) {
-        case CsiByte::parameter: continue;
-        case CsiByte::other_parameter: parameters = false; continue;
-        case CsiByte::known_final: known = parameters; return i + 1;
-        case CsiByte::other_final: known = false; return i + 1;
-        case CsiByte::not_one: return 0;
-        }
+    std::size_t i = 2;
+    CsiByte kind;
+    for (;; ++i) {
+        if (i == limit) return 0;
+        const unsigned char c = p[i];
+        out[i] = static_cast<char>(c);
+        kind = csi_bytes.of[c];
+        if (kind > CsiByte::other_parameter) break;
+        parameters = parameters && kind == CsiByte::parameter;
     }
-    return 0;
+    if (kind == CsiByte::not_one) return 0;
+    known = parameters && kind == CsiByte::known_final;
+    return i + 1;
 }
 
 void OutputConverter::begin_sequence()
