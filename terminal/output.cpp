@@ -110,7 +110,12 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
 
     while (at < end) {
         const unsigned char c = *at;
-        if (c >= 0x80) {
+        if (plain.of[c]) {
+            // ASCII is itself in UTF-8; a byte at a time, as runs are short.
+            do
+                *out++ = static_cast<char>(*at++);
+            while (at < end && plain.of[*at]);
+        } else if (c >= 0x80) {
             // Double-byte characters, one after the other, as most text is.
             for (std::uint32_t form; at + 1 < end && (form = cp932::pair_form(at[0], at[1])) != 0; at += 2)
                 out += cp932::put_form(form, out);
@@ -122,11 +127,6 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
                 lead_ = b;  // its trail comes with the next call, or never
             else
                 out += cp932::put_form(cp932::replacement_form, out);  // a lead byte without a trail
-        } else if (!is_special(c)) {
-            // ASCII is itself in UTF-8; a byte at a time, as runs are short.
-            do
-                *out++ = static_cast<char>(*at++);
-            while (at < end && plain.of[*at]);
         } else if (bool known; const std::size_t whole = c == esc ? whole_sequence(at, static_cast<std::size_t>(end - at), out, known) : 0) {
             // A sequence whole in this text, as a reply's colour and reset
             // are, copied as it was found; what it becomes takes its place.
