@@ -46,7 +46,11 @@ struct Utf8Lengths {
 inline constexpr Utf8Lengths utf8_lengths = [] {
     Utf8Lengths t{};
     for (unsigned b = 0; b < 0x100; ++b)
-        t.of[b] = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        t.of[b] = b < 0x80                ? 1
+                  : b >= 0xC2 && b <= 0xDF ? 2
+                  : b >= 0xE0 && b <= 0xEF ? 3
+                  : b >= 0xF0 && b <= 0xF4 ? 4
+                                           : 0;
     return t;
 }();
 
@@ -66,8 +70,8 @@ struct Utf8Sequence {
 //
 // A continuation byte's six bits are the byte with its top bit turned off;
 // any other byte gives 0x40 or more.  The code point then says the rest,
-// as the table's ranges for the second byte do: below the least of its
-// length is an overlong form.
+// as the ranges the standard's table gives the second byte do: below the
+// least of its length is an overlong form.
 constexpr Utf8Sequence decode_utf8(std::string_view text)
 {
     auto byte = [text](std::size_t i) { return char32_t{static_cast<unsigned char>(text[i])}; };

@@ -127,7 +127,9 @@ void OutputConverter::convert_bytes(const unsigned char* p, std::size_t n)
                 lead_ = b;  // its trail comes with the next call, or never
             else
                 out += cp932::put_form(cp932::replacement_form, out);  // a lead byte without a trail
-        } else if (bool known; const std::size_t whole = c == esc ? whole_sequence(at, static_cast<std::size_t>(end - at), out, known) : 0) {
+        } else if (bool known;
+                   const std::size_t whole =
+                       c == esc ? whole_sequence(at, static_cast<std::size_t>(end - at), out, known) : 0) {
             // A sequence whole in this text, as a reply's colour and reset
             // are, copied as it was found; what it becomes takes its place.
             const std::string_view s{reinterpret_cast<const char*>(at), whole};
