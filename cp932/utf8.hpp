@@ -84,8 +84,9 @@ constexpr Utf8Sequence decode_utf8(std::string_view text)
     const char32_t c2 = byte(2) ^ 0x80;
     if (length == 3) {
         const char32_t cp = (b0 & 0x0F) << 12 | c1 << 6 | c2;
-        return (c1 | c2) < 0x40 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? Utf8Sequence{3, cp}
-                                                                              : Utf8Sequence{0, 0};
+        // U+0800 to U+D7FF, as nearly all Japanese is, or U+E000 up: no overlong form, no surrogate.
+        return (c1 | c2) < 0x40 && (cp - 0x800 < 0xD800 - 0x800 || cp >= 0xE000) ? Utf8Sequence{3, cp}
+                                                                                 : Utf8Sequence{0, 0};
     }
     const char32_t c3 = byte(3) ^ 0x80;
     const char32_t cp = (b0 & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
