@@ -71,7 +71,8 @@ struct Utf8Sequence {
 // A continuation byte's six bits are the byte with its top bit turned off;
 // any other byte gives 0x40 or more.  The code point then says the rest,
 // as the ranges the standard's table gives the second byte do: below the
-// least of its length is an overlong form.
+// least of its length is an overlong form.  Three bytes are tried first,
+// as nearly all Japanese is.
 constexpr Utf8Sequence decode_utf8(std::string_view text)
 {
     auto byte = [text](std::size_t i) { return char32_t{static_cast<unsigned char>(text[i])}; };
@@ -80,15 +81,15 @@ constexpr Utf8Sequence decode_utf8(std::string_view text)
     const std::size_t length = utf8_length(static_cast<unsigned char>(b0));
     if (length == 0 || text.size() < length) return {0, 0};
     const char32_t c1 = byte(1) ^ 0x80;
-    if (length == 2) return c1 < 0x40 ? Utf8Sequence{2, (b0 & 0x1F) << 6 | c1} : Utf8Sequence{0, 0};
-    const char32_t c2 = byte(2) ^ 0x80;
     if (length == 3) {
+        const char32_t c2 = byte(2) ^ 0x80;
         const char32_t cp = (b0 & 0x0F) << 12 | c1 << 6 | c2;
-        // U+0800 to U+D7FF, as nearly all Japanese is, or U+E000 up: no overlong form, no surrogate.
+        // U+0800 to U+D7FF, which holds the kana and the kanji, or U+E000 up.
         return (c1 | c2) < 0x40 && (cp - 0x800 < 0xD800 - 0x800 || cp >= 0xE000) ? Utf8Sequence{3, cp}
                                                                                  : Utf8Sequence{0, 0};
     }
-    const char32_t c3 = byte(3) ^ 0x80;
+    if (length == 2) return c1 < 0x40 ? Utf8Sequence{2, (b0 & 0x1F) << 6 | c1} : Utf8Sequence{0, 0};
+    const char32_t c2 = byte(2) ^ 0x80, c3 = byte(3) ^ 0x80;
     const char32_t cp = (b0 & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
     return (c1 | c2 | c3) < 0x40 && cp >= 0x10000 && cp <= 0x10FFFF ? Utf8Sequence{4, cp} : Utf8Sequence{0, 0};
 }
