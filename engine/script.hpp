@@ -224,36 +224,36 @@ constexpr std::size_t keyword_count(const Rule& rule)
     return n;
 }
 
-constexpr std::size_t replies_needed(Pick pick)
-{
-    return pick == Pick::Fixed ? 1 : pick == Pick::Four ? 4 : 3;
-}
+// What a pick is: the replies it needs, and its bands' scale (see band_for).
+struct PickShape {
+    std::size_t replies;
+    double band_scale;
+};
+inline constexpr PickShape pick_shapes[] = {
+    {1, 0.0},  // Fixed
+    {3, 2.0},  // Three
+    {3, 2.2},  // ThreeWide
+    {4, 3.0},  // Four
+};
+
+constexpr std::size_t replies_needed(Pick pick) { return pick_shapes[static_cast<std::size_t>(pick)].replies; }
 
 // The pick's bands: the draw divided by 20, times the pick's scale, whole.
 inline constexpr double band_divisor = 20.0;
 
-constexpr double band_scale(Pick pick)
-{
-    switch (pick) {
-    case Pick::Fixed: return 0.0;
-    case Pick::Three: return 2.0;
-    case Pick::ThreeWide: return 2.2;
-    case Pick::Four: return 3.0;
-    }
-    return 0.0;
-}
+constexpr double band_scale(Pick pick) { return pick_shapes[static_cast<std::size_t>(pick)].band_scale; }
 
 constexpr int band_for(Pick pick, int draw) { return static_cast<std::int16_t>(draw / band_divisor * band_scale(pick)); }
 
 // Which of a rule's replies the draw picks: band 1 is Reply 1, band 2
 // Reply 2, band 3 Reply 3 of four; every other band, 0 included, is the
-// last reply.
+// last reply.  A fixed pick's band is always 0, and its last reply its one.
+// Band 0 less one is the largest number there is, past every reply.
 constexpr std::size_t reply_for(Pick pick, int draw)
 {
-    if (pick == Pick::Fixed) return 0;
     const std::size_t last = replies_needed(pick) - 1;
-    const int band = band_for(pick, draw);
-    return band >= 1 && static_cast<std::size_t>(band) <= last ? static_cast<std::size_t>(band - 1) : last;
+    const std::size_t reply = static_cast<std::size_t>(band_for(pick, draw)) - 1;
+    return reply < last ? reply : last;
 }
 
 constexpr std::size_t reply_count(const Rule& rule)
