@@ -55,6 +55,6 @@ string(APPEND out "    {nullptr, nullptr}};\nconst std::size_t ${NAME}_count = $
 string(REPLACE "<semicolon>" ";" out "${out}")
 string(REPLACE "<open>" "[" out "${out}")
 string(REPLACE "<close>" "]" out "${out}")
-file(WRITE "${OUT}.new" "${out}")
-file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUT}.new")
+# Written whole, even when it comes out the same: the build makes it again
+# whenever the catalogue is newer, as after a checkout.
+file(WRITE "${OUT}" "${out}")
