@@ -53,6 +53,7 @@ enum class Fault : std::uint8_t {
     hidden_keyword,                    // other: the earlier keyword it begins with
     text_outside_texts,                // a part's text does not lie within the script's texts
     rule_index_untrue,                 // the rules' index is not the rules
+    reply_not_laid_out,                // a reply's texts do not lie as lay_out_reply lays them
     reply_too_large,                   // given: the most bytes it can write, needed: max_reply_size
     name_before_name,                  // a reply shown before the name is read shows the name
     // Warnings: the script runs, but not as its author may think.
@@ -113,7 +114,8 @@ constexpr std::size_t most_bytes_of(const PersonaScript& s, const Reply& r)
 {
     const std::size_t flood = r.flood_count > 0 ? static_cast<std::size_t>(r.flood_count) * r.flood_text.size : 0;
     const std::size_t shown = std::min<std::size_t>(placeholder_count(s.text(r.body)), r.arg_count);
-    return flood + 5 + r.body.size + shown * max_argument_size + 3 + r.ending.size;
+    return flood + colour_sequence(r.colour).size() + r.body.size + shown * max_argument_size + reset_sequence.size() +
+           r.ending.size;
 }
 
 template <typename Report>
@@ -243,6 +245,27 @@ constexpr bool texts_are_within(const PersonaScript& s)
            all(s.rules, [&](const Rule& rule) { return all(rule.keywords, keyword_within) && all(rule.replies, reply_within); });
 }
 
+// Every reply lies as the engine writes it (lay_out_reply): its colour's
+// sequence right before its body, the reset between its body and its
+// ending.  A rule's unused replies are none.
+constexpr bool replies_are_laid_out(const PersonaScript& s)
+{
+    auto laid_out = [&](const Reply& r) {
+        const std::string_view colour = colour_sequence(r.colour);
+        const std::size_t body_end = std::size_t{r.body.at} + r.body.size;
+        return r.body.at >= colour.size() && s.texts.substr(r.body.at - colour.size(), colour.size()) == colour &&
+               s.texts.size() - body_end >= reset_sequence.size() &&
+               s.texts.substr(body_end, reset_sequence.size()) == reset_sequence &&
+               r.ending.at == body_end + reset_sequence.size();
+    };
+    auto all = [&](std::span<const Reply> list) { return std::all_of(list.begin(), list.end(), laid_out); };
+    return laid_out(s.special_name_reply) && laid_out(s.default_name_reply) && laid_out(s.exit_message) &&
+           laid_out(s.quit_question) && all(s.greetings) && all(s.farewells) && all(s.idle_remarks) &&
+           std::all_of(s.rules.begin(), s.rules.end(), [&](const Rule& rule) {
+               return all(std::span<const Reply>(rule.replies.data(), reply_count(rule)));
+           });
+}
+
 // How often each reply is said, counted over the generator's values as the
 // engine draws: a rule's reply no draw picks, or one picked in fewer than
 // one of 1,000 turns that reach the rule, and such an idle remark, are
@@ -280,6 +303,7 @@ constexpr void check_script(const PersonaScript& s, Report&& report)
 {
     if (!texts_are_within(s)) return report(Finding{Fault::text_outside_texts, Place{Part::texts}});
     if (!rule_index_is_true(s)) return report(Finding{Fault::rule_index_untrue, Place{Part::texts}});
+    if (!replies_are_laid_out(s)) return report(Finding{Fault::reply_not_laid_out, Place{Part::texts}});
     for (std::size_t i = 0; i < s.greetings.size(); ++i)
         check_reply(s, s.greetings[i], Place{Part::greeting, i, 0}, true, report, true);
     if (s.special_name.length == 0) report(Finding{Fault::empty_keyword, Place{Part::special_name}});

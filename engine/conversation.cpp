@@ -6,16 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc9801/sequences.hpp"
 #include "cp932/cp932.hpp"
 
 namespace engine {
 
 namespace {
-
-// The colour sequences of the console, and the reset that ends every reply.
-constexpr const auto& colour_sequences = pc9801::colours;
-constexpr std::string_view reset_sequence = pc9801::default_attributes;
 
 // The word read skips these and stops at them; no byte from 0x80 up is one.
 constexpr bool is_white(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
@@ -211,20 +206,20 @@ void render_reply(Output& out, const PersonaScript& script, const Reply& reply, 
         out.write();
         out.host().clear_screen();
     }
-    // Colour, body with its arguments, reset, ending.
+    // Colour, body, reset and ending, as they lie together (lay_out_reply),
+    // cut where an argument goes.  A sound script has an argument for every
+    // "%s" (see check_reply): a body without arguments is written as it
+    // is, without a look for one.
+    std::string_view written = script.text(written_text(reply));
     std::string_view body = script.text(reply.body);
-    const std::string_view ending = script.text(reply.ending);
-    out.add(colour_sequences[static_cast<std::size_t>(reply.colour)]);
-    // A sound script has an argument for every "%s" (see check_reply): a
-    // body without arguments is shown as it is, without a look for one.
     for (std::size_t arg = 0, at; arg < reply.arg_count && (at = body.find("%s")) != std::string_view::npos; ++arg) {
-        out.add({body.data(), at});
+        const std::size_t before = static_cast<std::size_t>(body.data() - written.data()) + at;
+        out.add({written.data(), before});
         out.add(reply.args[arg] == ReplyArg::Line ? line : name);
+        written.remove_prefix(before + 2);
         body.remove_prefix(at + 2);
     }
-    out.add(body);
-    out.add(reset_sequence);
-    out.add(ending);
+    out.add(written);
 }
 
 int run_conversation(const PersonaScript& script, Host& host)

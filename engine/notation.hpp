@@ -113,7 +113,8 @@ namespace compiling {
 
 constexpr std::size_t size_of(const notation::Reply& r)
 {
-    return r.body.size() + r.ending.size() + r.flood_text.size();
+    return colour_sequence(r.colour).size() + r.body.size() + reset_sequence.size() + r.ending.size() +
+           r.flood_text.size();
 }
 
 // A rule's reply without a body is none (see reply_count): it stays empty.
@@ -157,8 +158,7 @@ public:
         r.colour = w.colour;
         r.args = w.args;
         r.arg_count = w.arg_count;
-        r.body = text(w.body);
-        r.ending = text(w.ending);
+        lay_out_reply(r, w.body, w.ending, [this](std::string_view t) { return text(t); });
         r.flood_text = text(w.flood_text);
         r.flood_count = w.flood_count;
         return r;

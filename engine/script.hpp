@@ -18,6 +18,8 @@
 #include <span>
 #include <string_view>
 
+#include "pc9801/sequences.hpp"
+
 namespace engine {
 
 enum class Colour : std::uint8_t { black, red, green, yellow, blue, magenta, cyan };
@@ -124,6 +126,32 @@ struct RuleIndex {
     std::span<const IndexRun> runs;         // by their keys, each once, in order
     std::span<const KeywordPlace> places;   // one for each keyword of the rules
 };
+
+// A reply's texts lie in its script's texts as the console writes them:
+// the sequence of its colour, its body, the reset that ends every reply
+// and its ending, one after another, so that a reply is written as one
+// piece but where an argument goes.  Whoever makes a script lays its
+// replies so (lay_out_reply), and the check holds every script to it.
+constexpr std::string_view colour_sequence(Colour c) { return pc9801::colours[static_cast<std::size_t>(c)]; }
+inline constexpr std::string_view reset_sequence = pc9801::default_attributes;
+
+// Puts a reply's texts one after another with `put`, which places a text
+// after the last it placed and gives where it lies.
+template <typename Put>
+constexpr void lay_out_reply(Reply& r, std::string_view body, std::string_view ending, Put&& put)
+{
+    put(colour_sequence(r.colour));
+    r.body = put(body);
+    put(reset_sequence);
+    r.ending = put(ending);
+}
+
+// The bytes a reply writes, but its flood: from its colour's sequence to its ending.
+constexpr ScriptText written_text(const Reply& r)
+{
+    const auto colour = static_cast<std::uint32_t>(colour_sequence(r.colour).size());
+    return {r.body.at - colour, colour + r.body.size + static_cast<std::uint32_t>(reset_sequence.size()) + r.ending.size};
+}
 
 struct PersonaScript {
     std::string_view texts;                // every text of the script, one after another

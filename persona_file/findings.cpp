@@ -108,6 +108,9 @@ public:
         case Fault::rule_index_untrue:
             telling_.fail({1, 1}, says::rule_index_untrue);
             return;
+        case Fault::reply_not_laid_out:
+            telling_.fail({1, 1}, says::reply_not_laid_out);
+            return;
         }
     }
 

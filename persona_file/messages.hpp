@@ -84,6 +84,7 @@ inline constexpr const char* reply_too_large =
     N_("this reply can write {1} bytes, its flood and its arguments included; a reply writes at most {2} (1 MiB)");
 inline constexpr const char* text_outside_texts = N_("a text lies outside the persona's texts: a fault of the reader");
 inline constexpr const char* rule_index_untrue = N_("the rules' index is not the rules: a fault of the reader");
+inline constexpr const char* reply_not_laid_out = N_("a reply's texts do not lie as they are written: a fault of the reader");
 inline constexpr const char* example_reaches_none =
     N_("this example reaches no rule: it begins with none of their keywords");
 inline constexpr const char* example_reaches_other =

@@ -118,9 +118,15 @@ public:
 
     void read(std::string_view text)
     {
-        s_.texts.reserve(text.size() + 1);  // no text is longer in CP932 than in the file
+        s_.texts.reserve(text.size() + 1);  // about what they take: no text is longer in CP932 than in the file
         s_.texts += '\n';                  // the ending of a reply that names none
         line_feed_ = {0, 1};
+        // A reply the file lacks, or could not be read, is an empty one, laid out as any.
+        Reply unread;
+        lay_out_reply(unread, "", "\n", [this](std::string_view t) { return put(t); });
+        for (Reply* r : {&script_.special_name_reply, &script_.default_name_reply, &script_.exit_message,
+                         &script_.quit_question})
+            *r = unread;
         for (std::size_t number = 1; !text.empty(); ++number) {
             // A line ends with LF, CR LF, or a CR alone (as old editors end them).
             const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
@@ -336,7 +342,27 @@ private:
                 return fail(where, says::expected_reply_part, {w.empty() ? next_thing() : in_quotes(w)});
             }
         }
+        lay_out(r);
         return true;
+    }
+
+    // The reply's texts, read where the line has them, laid out again as
+    // the engine writes them (engine::lay_out_reply) in their place: the
+    // body was the first of them put in the texts.
+    void lay_out(Reply& r)
+    {
+        const std::string body(bytes(r.body)), ending(bytes(r.ending)), flood(bytes(r.flood_text));
+        s_.texts.resize(r.body.at);
+        lay_out_reply(r, body, ending, [this](std::string_view t) { return put(t); });
+        r.flood_text = put(flood);
+    }
+
+    // A text after the last: where it lies.
+    ScriptText put(std::string_view t)
+    {
+        const ScriptText placed{static_cast<std::uint32_t>(s_.texts.size()), static_cast<std::uint32_t>(t.size())};
+        s_.texts += t;
+        return placed;
     }
 
     // The word at the reading place, up to a space, a comment or a text.

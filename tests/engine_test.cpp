@@ -251,6 +251,35 @@ TEST(Matching, TheRulesIndexFindsTheRuleTheRulesInOrderGive)
     EXPECT_EQ(told, std::vector<Fault>{Fault::rule_index_untrue});
 }
 
+// A reply is written from its texts as they lie: its colour's sequence
+// before its body, the reset after it, then its ending.  A script whose
+// replies lie otherwise is the script's fault, told alone.
+TEST(Soundness, ARepliesTextsLieAsTheyAreWritten)
+{
+    const PersonaScript& s = test_script;
+    const engine::Reply& r = s.rules[5].replies[0];
+    EXPECT_EQ(s.text(written_text(r)), std::string("\x1b[33m") + std::string(s.text(r.body)) + "\x1b[m" +
+                                           std::string(s.text(r.ending)));
+    struct Case {
+        const char* what;
+        void (*change)(engine::Reply&);
+    };
+    const Case cases[] = {
+        {"another colour", [](engine::Reply& g) { g.colour = engine::Colour::red; }},
+        {"a body one byte on", [](engine::Reply& g) { ++g.body.at; }},
+        {"an ending elsewhere", [](engine::Reply& g) { g.ending.at = 0; }},
+    };
+    for (const Case& c : cases) {
+        PersonaScript changed = s;
+        engine::Reply first = s.greetings[0];
+        c.change(first);
+        changed.greetings = {&first, 1};
+        std::vector<Fault> told;
+        check_script(changed, [&](const Finding& f) { told.push_back(f.fault); });
+        EXPECT_EQ(told, std::vector<Fault>{Fault::reply_not_laid_out}) << c.what;
+    }
+}
+
 TEST(Rendering, EchoesTheUsersPercentSignsAsTyped)
 {
     tests::FakeHost host("", 0, 0);
@@ -274,7 +303,7 @@ TEST(Soundness, ATextOutsideTheScriptsTextsIsToldAlone)
 {
     const auto size = static_cast<std::uint32_t>(test_script.texts.size());
     struct Case {
-        ScriptText body;
+        ScriptText flood_text;
         std::uint8_t keyword_length;
         bool sound;
     };
@@ -289,7 +318,7 @@ TEST(Soundness, ATextOutsideTheScriptsTextsIsToldAlone)
         PersonaScript s = test_script;
         std::array<engine::Reply, 36> idle;
         std::copy(s.idle_remarks.begin(), s.idle_remarks.end(), idle.begin());
-        idle[3].body = c.body;
+        idle[3].flood_text = c.flood_text;
         s.idle_remarks = idle;
         engine::Keyword exit_word = s.exit_words[0];  // "bye"
         exit_word.length = c.keyword_length;
@@ -299,9 +328,9 @@ TEST(Soundness, ATextOutsideTheScriptsTextsIsToldAlone)
             if (!is_warning(f.fault)) told.push_back(f.fault);  // the draw's warnings are others'
         });
         if (c.sound)
-            EXPECT_EQ(told, std::vector<Fault>{}) << c.body.at;
+            EXPECT_EQ(told, std::vector<Fault>{}) << c.flood_text.at;
         else
-            EXPECT_EQ(told, std::vector<Fault>{Fault::text_outside_texts}) << c.body.at;
+            EXPECT_EQ(told, std::vector<Fault>{Fault::text_outside_texts}) << c.flood_text.at;
     }
 }
 
