@@ -143,8 +143,7 @@ inline std::size_t InputConverter::put_code(unsigned code, bool not_nul, char* o
 
 // UTF-8, the usual terminal, read as the C library's converter reads it
 // (cp932/utf8.hpp).  Gives the bytes made; a sequence cut by the end waits.
-// ASCII is itself in CP932, the NUL character too; a sequence of two bytes
-// or three is a code point of the table's range, one of four is past it.
+// ASCII, as every line's end is, is itself in CP932, the NUL character too.
 std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t left, char* out)
 {
     char* const start = out;
@@ -157,7 +156,7 @@ std::size_t InputConverter::convert_utf8(const unsigned char* in, std::size_t le
         const std::size_t rest = static_cast<std::size_t>(end - in);
         const cp932::Utf8Sequence sequence = cp932::decode_utf8({reinterpret_cast<const char*>(in), rest});
         if (sequence.length > 0) {
-            out += put_code(sequence.length < 4 ? cp932::code_of_bmp(sequence.code_point) : cp932::no_code, true, out);
+            out += put_code_point(sequence.code_point, out);
             in += sequence.length;
             continue;
         }

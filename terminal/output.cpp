@@ -173,23 +173,20 @@ std::size_t OutputConverter::resume(const unsigned char* p, std::size_t i, std::
 std::size_t OutputConverter::whole_sequence(const unsigned char* p, std::size_t n, char* out, bool& known)
 {
     if (n < 3 || p[1] != '[') return 0;
-    const std::size_t limit = std::min(n, sizeof sequence_);
     out[0] = esc;
     out[1] = '[';
     bool parameters = true;  // every byte so far one of the console's parameters
-    std::size_t i = 2;
-    CsiByte kind;
-    for (;; ++i) {
-        if (i == limit) return 0;
-        const unsigned char c = p[i];
-        out[i] = static_cast<char>(c);
-        kind = csi_bytes.of[c];
-        if (kind > CsiByte::other_parameter) break;
-        parameters = parameters && kind == CsiByte::parameter;
+    for (std::size_t i = 2; i < n && i < sizeof sequence_; ++i) {
+        out[i] = static_cast<char>(p[i]);
+        switch (csi_bytes.of[p[i]]) {
+        case CsiByte::parameter: continue;
+        case CsiByte::other_parameter: parameters = false; continue;
+        case CsiByte::known_final: known = parameters; return i + 1;
+        case CsiByte::other_final: known = false; return i + 1;
+        case CsiByte::not_one: return 0;
+        }
     }
-    if (kind == CsiByte::not_one) return 0;
-    known = parameters && kind == CsiByte::known_final;
-    return i + 1;
+    return 0;
 }
 
 void OutputConverter::begin_sequence()
